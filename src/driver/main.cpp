@@ -1,0 +1,45 @@
+// The process entry.
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/run.hpp"
+
+namespace {
+
+const char* const USAGE =
+    "usage: zarvex PROGRAM.zvx [ARGUMENTS...]\n"
+    "       zarvex --help | --version\n"
+    "\n"
+    "Runs a Zarvex program. The arguments from PROGRAM.zvx on are available\n"
+    "to the program through the word \"argument\".\n";
+
+std::vector<std::string> arguments;
+
+void* interpreterThread(void*) { zarvex::runInterpreter(arguments); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    arguments.assign(argv, argv + argc);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("zarvex 1.3\n", stdout);
+        return 0;
+    }
+    // The interpreter runs on a thread with a large stack, so that the
+    // recursive parts (comparing or copying deeply nested lists) have room.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, size_t(1) << 30);
+    pthread_t thread;
+    if (pthread_create(&thread, &attr, interpreterThread, nullptr) != 0) zarvex::runInterpreter(arguments);
+    pthread_join(thread, nullptr);
+    return 0;
+}

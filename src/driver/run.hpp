@@ -1,0 +1,18 @@
+// The run sequence, from command line to exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zarvex {
+
+// Start-up steps 1 to 6: floating-point environment, clean state, the
+// constants, failure handling. Then runs the program named in args[1] (or
+// says none was given) and ends the process.
+[[noreturn]] void runInterpreter(const std::vector<std::string>& args);
+
+// Loads, tokenizes, links and extracts the program in path; stores the
+// item list in items. Failures go through the failure path.
+void compileProgram(const std::string& path);
+
+}  // namespace zarvex

@@ -1,0 +1,65 @@
+#include "driver/state.hpp"
+
+#include <cstring>
+
+namespace zarvex {
+
+std::vector<Value> stack;
+std::vector<Value> varTable;
+std::vector<BlockFrame> ifstack;
+std::vector<ForFrame> rstack;
+const Item* items = nullptr;
+int32_t itemCount = 0;
+int32_t pitem = 0;
+std::vector<CallFrame> callStack;
+std::vector<std::string> oitems;
+std::unordered_map<std::string, WordHandler>* wordDictionary = nullptr;
+std::unordered_map<std::string, int32_t> myWordDictionary;
+std::vector<UserWord> userWords;
+std::vector<Item> programItems;
+std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
+WordHandler nothing = nullptr;
+std::vector<std::string> cmdline;
+double INF = 0;
+double NAN = 0;
+const double VERSION = 1.3;
+int32_t frontEndToken = 0;
+bool frontEndDone = false;
+
+namespace {
+
+// Infinity divided by itself is the processor's default NaN, which has its
+// sign bit set; its absolute value is the quiet NaN with the sign bit clear.
+double makeNan(double inf) {
+    volatile double x = inf;
+    double n = x / x;
+    return std::fabs(n);
+}
+
+}  // namespace
+
+void resetState() {
+    stack.clear();
+    varTable.clear();
+    ifstack.clear();
+    rstack.clear();
+    items = nullptr;
+    itemCount = 0;
+    pitem = 0;
+    callStack.clear();
+    oitems.clear();
+    delete wordDictionary;
+    wordDictionary = nullptr;
+    myWordDictionary.clear();
+    userWords.clear();
+    programItems.clear();
+    bodyStore.clear();
+    nothing = nullptr;
+    frontEndToken = 0;
+    frontEndDone = false;
+    volatile double big = 1e308;
+    INF = big * 10;
+    NAN = makeNan(INF);
+}
+
+}  // namespace zarvex

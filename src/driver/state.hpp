@@ -1,0 +1,93 @@
+// The interpreter's process-wide state, in one place. Everything a run
+// touches lives here under the names the rest of the code uses; resetState()
+// puts it back to what a fresh process starts with (unit tests rely on it).
+#pragma once
+
+#include <cmath>
+#undef NAN  // the interpreter's own NAN constant below takes the name
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "executor/item.hpp"
+#include "values/value.hpp"
+
+namespace zarvex {
+
+// A frame of "if" and "while" blocks on ifstack: the opener's run-time
+// position and its two link offsets.
+struct BlockFrame {
+    int32_t opener;
+    int32_t elseOffset;
+    int32_t endOffset;
+};
+
+// A frame of a counting loop on rstack.
+struct ForFrame {
+    Value counter;
+    Value limit;
+    Value step;
+    int32_t position;  // pitem of the "for" item
+};
+
+// A user-defined word: its folded name and, once the front end has cut it
+// out of the item list, its body.
+struct UserWord {
+    std::string name;
+    bool hasBody = false;
+    const std::vector<Item>* body = nullptr;
+};
+
+// The saved place of a caller while a user word runs.
+struct CallFrame {
+    const Item* items;
+    int32_t count;
+    int32_t pitem;
+};
+
+extern std::vector<Value> stack;
+// The variable table: name, value, name, value, ... (1-based slots in the
+// front end's terms; varTable[slot - 1] is the value of a resolved item).
+extern std::vector<Value> varTable;
+extern std::vector<BlockFrame> ifstack;
+extern std::vector<ForFrame> rstack;
+
+// The list being executed (the program, or the body of the running word),
+// its length, and the 1-based position of the current item.
+extern const Item* items;
+extern int32_t itemCount;
+extern int32_t pitem;
+extern std::vector<CallFrame> callStack;
+
+// The raw tokens of the program text, for the error report.
+extern std::vector<std::string> oitems;
+
+extern std::unordered_map<std::string, WordHandler>* wordDictionary;
+// User words by folded name; the n-th registered name has identifier 5n - 4
+// and is userWords[n - 1].
+extern std::unordered_map<std::string, int32_t> myWordDictionary;
+extern std::vector<UserWord> userWords;
+// Storage of the program's item list and of every body; bodies never move
+// once stored, so running code can point into them.
+extern std::vector<Item> programItems;
+extern std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
+extern WordHandler nothing;
+
+extern std::vector<std::string> cmdline;
+
+extern double INF;
+extern double NAN;
+extern const double VERSION;
+
+// Where the front end stands while it runs (for its failure report), and
+// whether it has finished and the item list exists.
+extern int32_t frontEndToken;
+extern bool frontEndDone;
+
+void resetState();
+
+inline int32_t userWordIndex(int32_t id) { return (id + 4) / 5 - 1; }
+
+}  // namespace zarvex

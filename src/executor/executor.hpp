@@ -1,0 +1,44 @@
+// The execution loop and the words that belong to it.
+#pragma once
+
+#include "executor/item.hpp"
+
+namespace zarvex {
+
+// Runs the item list in items/itemCount from its first item to its end.
+// User-word calls do not nest on the C++ stack: each call saves the
+// caller's place on callStack and the loop goes on in the body.
+void process();
+
+// Enters the body of a user word: the loop's step then runs its first item.
+void enterUserWord(int32_t id);
+
+// The item being executed.
+inline const Item& currentItem();
+
+// The deepest nesting of user-word calls the loop allows.
+constexpr size_t MAX_CALL_DEPTH = 10'000'000;
+
+// Words of the executor.
+void setvar();    // "var"
+void getid();     // "getid"
+void myexec();    // "exec"
+void argument();  // "argument"
+void void_();     // "enddef"
+
+// Control flow.
+void myif();
+void myelse();
+void myendif();
+void mywhile();
+void myendwhile();
+void myfor();
+void myendfor();
+void exitfor();
+void ended();  // "quit"
+
+}  // namespace zarvex
+
+#include "driver/state.hpp"
+
+inline const zarvex::Item& zarvex::currentItem() { return items[pitem - 1]; }

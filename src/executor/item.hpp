@@ -1,0 +1,39 @@
+// Items: the executable form of a program. The front end turns every token
+// that does something into one Item; the executor walks a list of them.
+#pragma once
+
+#include <cstdint>
+
+#include "values/value.hpp"
+
+namespace zarvex {
+
+// Every predefined word is one handler: it takes its operands from the data
+// stack and leaves its results there.
+using WordHandler = void (*)();
+
+enum ItemKind : uint8_t {
+    NUMBER = 1,    // payload: a literal Value (numbers, and single-token strings and lists)
+    STRING = 2,    // payload: a string literal joined from several tokens
+    WORD = 3,      // handler of a predefined word
+    DEFWORD = 4,   // a definition header; only reaches execution when nested
+    MYWORD = 5,    // identifier of a user word
+    VARIABLE = 6,  // slot of a variable in varTable
+};
+
+struct Item {
+    explicit Item(ItemKind k = NUMBER) : kind(k) {}
+
+    ItemKind kind;
+    bool linked = false;     // an "if"/"while" whose block was closed carries links
+    int32_t token = 0;       // 1-based position in oitems, for the error report
+    int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based)
+    int32_t opener = 0;      // link fields of "if"/"while": opener position,
+    int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
+    int32_t endOffset = 0;
+    WordHandler handler = nullptr;
+    Value payload;           // NUMBER/STRING: the literal; DEFWORD and unresolved
+                             // VARIABLE items: the folded name as a string
+};
+
+}  // namespace zarvex

@@ -1,0 +1,87 @@
+// Block linking, variable resolution and definition extraction.
+#include "frontend/blocks.hpp"
+
+#include <memory>
+
+#include "driver/failure.hpp"
+#include "driver/state.hpp"
+#include "frontend/frontend.hpp"
+
+namespace zarvex {
+
+BlockLinker::Record& BlockLinker::topOf(std::vector<Record>& blocks) {
+    if (blocks.empty()) failReading(-1, 0);
+    return blocks.back();
+}
+
+void BlockLinker::close(std::vector<Record>& blocks, std::vector<Item>& list, int32_t position) {
+    Record& r = topOf(blocks);
+    r.endOffset = position - r.opener;
+    Item& opener = list[r.opener - 1];
+    opener.linked = true;
+    opener.opener = r.opener;
+    opener.elseOffset = r.elseOffset;
+    opener.endOffset = r.endOffset;
+    blocks.pop_back();
+}
+
+void BlockLinker::link(const std::string& word, std::vector<Item>& list) {
+    int32_t position = int32_t(list.size()) + 1;
+    if (word == "if") {
+        ifBlocks.push_back(Record{position, 0, 0});
+    } else if (word == "else") {
+        Record& r = topOf(ifBlocks);
+        r.elseOffset = position - r.opener;
+    } else if (word == "endif") {
+        close(ifBlocks, list, position);
+    } else if (word == "while") {
+        whileBlocks.push_back(Record{position, 0, 0});
+    } else if (word == "endwhile") {
+        close(whileBlocks, list, position);
+    }
+}
+
+std::vector<Item> preprocess1_5(std::vector<Item> list) {
+    // The slot of every name: the position of its value, one past the name.
+    std::unordered_map<std::string, int32_t> slots;
+    for (size_t k = 0; k + 1 < varTable.size(); k += 2)
+        if (varTable[k].isStr()) slots.emplace(varTable[k].strBytes(), int32_t(k + 2));
+    for (Item& it : list) {
+        if (it.kind == VARIABLE && it.payload.isStr()) {
+            it.number = slots.at(it.payload.strBytes());
+            it.payload = Value();
+        }
+    }
+    return list;
+}
+
+std::vector<Item> preprocess2(std::vector<Item> list) {
+    std::vector<Item> rest;
+    rest.reserve(list.size());
+    size_t n = list.size();
+    for (size_t p = 0; p < n; ++p) {
+        if (list[p].kind != DEFWORD) {
+            rest.push_back(std::move(list[p]));
+            continue;
+        }
+        std::string name = list[p].payload.strBytes();
+        auto body = std::make_unique<std::vector<Item>>();
+        size_t e = p + 1;
+        for (;; ++e) {
+            if (e >= n) {
+                frontEndToken = int32_t(oitems.size()) + 1;
+                failReading(int64_t(n) + 1, int64_t(n));
+            }
+            if (list[e].kind == WORD && list[e].handler == nothing) break;
+            body->push_back(std::move(list[e]));
+        }
+        UserWord& w = userWords[userWordIndex(myWordDictionary.at(name))];
+        w.body = body.get();
+        w.hasBody = true;
+        bodyStore.push_back(std::move(body));
+        p = e;
+    }
+    return rest;
+}
+
+}  // namespace zarvex

@@ -1,0 +1,32 @@
+// The front end: source text to item list, in four passes that all finish
+// before anything runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "executor/item.hpp"
+
+namespace zarvex {
+
+// The program text of a file with its includes spliced in: every line
+// contributes a space and the line, carriage returns dropped. Prints
+// "couldn't open <path>" and ends the process with status 2 on a file that
+// cannot be opened. skipShebang drops a first line that starts with "#!".
+std::string loadCode(const std::string& path, bool skipShebang = false);
+
+// Splits the text into tokens (kept in oitems) and classifies them into items.
+std::vector<Item> preprocess1(const std::string& text);
+// Resolves variable names to their slots in varTable.
+std::vector<Item> preprocess1_5(std::vector<Item> list);
+// Cuts definitions out into the bodies of user words.
+std::vector<Item> preprocess2(std::vector<Item> list);
+
+// The literal reader: the value a token begins with, if any.
+std::optional<Value> readLiteral(const std::string& token);
+
+// The message form of {token, tail}: {"foo","is not recognized--"}.
+std::string notRecognizedLine(const Value& what, const char* tail);
+
+}  // namespace zarvex

@@ -1,0 +1,95 @@
+// Loading source files, with include directives expanded in place.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+#include "frontend/fold.hpp"
+#include "frontend/frontend.hpp"
+#include "platform/platform.hpp"
+
+namespace zarvex {
+
+namespace {
+
+// The files being loaded right now (device and inode), to stop a file that
+// includes itself before it recurses without end.
+std::vector<std::pair<dev_t, ino_t>> loading;
+
+[[noreturn]] void cannotOpen(const std::string& path) {
+    platform::out("couldn't open " + path + "\n");
+    platform::exitProcess(2);
+}
+
+bool readWhole(int fd, std::string& data) {
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0) return false;
+        data.append(buf, size_t(n));
+    }
+}
+
+std::string trimName(const std::string& s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = s.size();
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool isDirective(const std::string& line) {
+    if (line.size() <= 7) return false;
+    return foldText(line.substr(0, 7)) == "include";
+}
+
+}  // namespace
+
+std::string loadCode(const std::string& path, bool skipShebang) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) cannotOpen(path);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        cannotOpen(path);
+    }
+    for (auto& f : loading) {
+        if (f.first == st.st_dev && f.second == st.st_ino) {
+            ::close(fd);
+            platform::out("include cycle: " + path + "\n");
+            platform::exitProcess(2);
+        }
+    }
+    std::string data;
+    bool ok = readWhole(fd, data);
+    ::close(fd);
+    if (!ok) cannotOpen(path);
+    loading.push_back({st.st_dev, st.st_ino});
+
+    std::string text;
+    text.reserve(data.size() + data.size() / 16 + 16);
+    size_t pos = 0;
+    bool first = true;
+    std::string line;
+    while (pos < data.size()) {
+        size_t nl = data.find('\n', pos);
+        size_t end = nl == std::string::npos ? data.size() : nl + 1;
+        line.clear();
+        for (size_t k = pos; k < end; ++k)
+            if (data[k] != '\r') line += data[k];
+        pos = end;
+        if (first && skipShebang && line.size() >= 2 && line[0] == '#' && line[1] == '!')
+            line = line.back() == '\n' ? "\n" : "";
+        first = false;
+        text += ' ';
+        if (isDirective(line)) text += loadCode(trimName(line.substr(7)));
+        else text += line;
+    }
+    loading.pop_back();
+    return text;
+}
+
+}  // namespace zarvex

@@ -1,0 +1,158 @@
+// The tokenizer: splits the program text into tokens and classifies each
+// one by the first rule that applies, creating items, registering variables
+// and user words, and linking "if"/"while" blocks as it goes.
+#include <unordered_map>
+
+#include "driver/failure.hpp"
+#include "driver/state.hpp"
+#include "frontend/blocks.hpp"
+#include "frontend/fold.hpp"
+#include "frontend/frontend.hpp"
+#include "platform/platform.hpp"
+#include "values/text.hpp"
+
+namespace zarvex {
+
+namespace {
+
+std::vector<std::string> splitTokens(const std::string& text) {
+    std::vector<std::string> tokens;
+    size_t k = 0, n = text.size();
+    while (k < n) {
+        while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n')) ++k;
+        size_t start = k;
+        while (k < n && text[k] != ' ' && text[k] != '\t' && text[k] != '\n') ++k;
+        if (k > start) tokens.emplace_back(text, start, k - start);
+    }
+    return tokens;
+}
+
+// The token at the 1-based position, or failure 106 past the end.
+const std::string& tokenAt(int32_t pos) {
+    frontEndToken = pos;
+    if (pos < 1 || size_t(pos) > oitems.size()) failReading(pos, int64_t(oitems.size()));
+    return oitems[pos - 1];
+}
+
+// Joins a string literal that spans tokens; leaves pitem at its last token.
+std::string extractString() {
+    std::string text;
+    for (;;) {
+        text += tokenAt(pitem);
+        if (text.size() > 1 && text.back() == '"') break;
+        text += ' ';
+        ++pitem;
+    }
+    return text.substr(1, text.size() - 2);
+}
+
+// Skips a comment, nested ones included; leaves pitem at the matching "#/".
+void remark() {
+    int depth = 1;
+    while (depth > 0) {
+        ++pitem;
+        const std::string& t = tokenAt(pitem);
+        if (t == "/#") ++depth;
+        else if (t == "#/") --depth;
+    }
+}
+
+bool isBlockWord(const std::string& w) {
+    return w == "if" || w == "else" || w == "endif" || w == "while" || w == "endwhile";
+}
+
+// Registers a user-word name; the n-th new name gets the identifier 5n - 4.
+void registerUserWord(const std::string& name) {
+    if (myWordDictionary.count(name)) return;
+    userWords.push_back(UserWord{name, false, nullptr});
+    myWordDictionary[name] = int32_t(5 * userWords.size() - 4);
+}
+
+}  // namespace
+
+std::string notRecognizedLine(const Value& what, const char* tail) {
+    return literalForm(Value::list({what, Value::str(tail)})) + "\n";
+}
+
+std::vector<Item> preprocess1(const std::string& text) {
+    oitems = splitTokens(text);
+    std::vector<Item> list;
+    BlockLinker linker;
+    std::unordered_map<std::string, int32_t> variables;  // name -> slot of the value
+    int32_t count = int32_t(oitems.size());
+    for (pitem = 1; pitem <= count; ++pitem) {
+        const std::string& token = tokenAt(pitem);
+        if (auto literal = readLiteral(token)) {
+            Item it{NUMBER};
+            it.payload = std::move(*literal);
+            it.token = pitem;
+            list.push_back(std::move(it));
+            continue;
+        }
+        if (token[0] == '"') {
+            Item it{STRING};
+            it.payload = Value::str(extractString());
+            it.token = pitem;
+            list.push_back(std::move(it));
+            continue;
+        }
+        if (token == "/#") {
+            remark();
+            continue;
+        }
+        std::string folded = foldText(token);
+        if (folded == "def") {
+            ++pitem;
+            std::string name = foldText(tokenAt(pitem));
+            Item it{DEFWORD};
+            it.payload = Value::str(name);
+            it.token = pitem;
+            list.push_back(std::move(it));
+            registerUserWord(name);
+            continue;
+        }
+        if (pitem > 1 && foldText(oitems[pitem - 2]) == "var") {
+            if (!variables.count(folded)) {
+                varTable.push_back(Value::str(folded));
+                varTable.push_back(Value::integer(0));
+                variables[folded] = int32_t(varTable.size());
+            }
+            Item it{VARIABLE};
+            it.payload = Value::str(folded);
+            it.token = pitem;
+            list.push_back(std::move(it));
+            continue;
+        }
+        if (variables.count(folded)) {
+            Item it{VARIABLE};
+            it.payload = Value::str(folded);
+            it.token = pitem;
+            list.push_back(std::move(it));
+            continue;
+        }
+        auto word = wordDictionary->find(folded);
+        if (word != wordDictionary->end()) {
+            if (isBlockWord(folded)) linker.link(folded, list);
+            Item it{WORD};
+            it.handler = word->second;
+            it.token = pitem;
+            list.push_back(std::move(it));
+            continue;
+        }
+        auto user = myWordDictionary.find(folded);
+        if (user != myWordDictionary.end()) {
+            Item it{MYWORD};
+            it.number = user->second;
+            it.token = pitem;
+            list.push_back(std::move(it));
+            continue;
+        }
+        platform::out(notRecognizedLine(Value::str(token), "is not recognized--"));
+        break;
+    }
+    delete wordDictionary;
+    wordDictionary = nullptr;
+    return list;
+}
+
+}  // namespace zarvex

@@ -1,0 +1,136 @@
+// Console output and the terminal on a POSIX system.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.hpp"
+
+namespace zarvex::platform {
+
+namespace {
+
+constexpr size_t OUT_CAPACITY = 1 << 16;
+char outBuffer[OUT_CAPACITY];
+size_t outFill = 0;
+bool outBroken = false;
+
+bool terminalSaved = false;
+bool keyboardMode = false;
+termios savedTerminal;
+
+void writeAll(int fd, const char* p, size_t n, bool& broken) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            broken = true;
+            return;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+void saveTerminal() {
+    if (terminalSaved || !isatty(0)) return;
+    if (tcgetattr(0, &savedTerminal) == 0) terminalSaved = true;
+}
+
+// Raw input: no line editing, no echo, one byte at a time. Signals from
+// the keyboard (Ctrl-C) still work.
+void setRaw() {
+    saveTerminal();
+    if (!terminalSaved) return;
+    termios raw = savedTerminal;
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSAFLUSH, &raw);
+}
+
+}  // namespace
+
+void out(const char* bytes, size_t n) {
+    if (n >= OUT_CAPACITY) {
+        flushOut();
+        writeAll(1, bytes, n, outBroken);
+        return;
+    }
+    if (outFill + n > OUT_CAPACITY) flushOut();
+    std::memcpy(outBuffer + outFill, bytes, n);
+    outFill += n;
+}
+
+void flushOut() {
+    if (outFill == 0) return;
+    size_t n = outFill;
+    outFill = 0;
+    writeAll(1, outBuffer, n, outBroken);
+}
+
+void err(const char* bytes, size_t n) {
+    flushOut();
+    bool ignored = false;
+    writeAll(2, bytes, n, ignored);
+}
+
+bool outputFailed() { return outBroken; }
+
+bool isTerminal(Stream s) { return isatty(int(s)) == 1; }
+
+std::string colourCode(Stream s, int colour) {
+    if (!isTerminal(s)) return "";
+    const char* term = std::getenv("TERM");
+    if (term && std::strcmp(term, "dumb") == 0) return "";
+    return colour == 14 ? "\x1b[93m" : "\x1b[39m";
+}
+
+void waitForKey(Stream promptStream) {
+    if (!isTerminal(STDIN) || !isTerminal(promptStream)) return;
+    flushOut();
+    bool wasRaw = keyboardMode;
+    setRaw();
+    char c;
+    while (::read(0, &c, 1) < 0 && errno == EINTR) {
+    }
+    if (!wasRaw) restoreTerminal();
+}
+
+void enterKeyboardMode() {
+    if (keyboardMode || !isatty(0)) return;
+    setRaw();
+    keyboardMode = terminalSaved;
+}
+
+int readByte() {
+    flushOut();
+    unsigned char c;
+    for (;;) {
+        ssize_t r = ::read(0, &c, 1);
+        if (r == 1) return c;
+        if (r < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+void restoreTerminal() {
+    if (terminalSaved) tcsetattr(0, TCSAFLUSH, &savedTerminal);
+    keyboardMode = false;
+}
+
+// Async-signal-safe pieces for the signal handler in process.cpp.
+void emergencyFlushOut() {
+    bool ignored = false;
+    if (outFill) writeAll(1, outBuffer, outFill, ignored);
+    outFill = 0;
+}
+
+void emergencyRestoreTerminal() {
+    if (terminalSaved) tcsetattr(0, TCSANOW, &savedTerminal);
+}
+
+}  // namespace zarvex::platform

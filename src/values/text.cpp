@@ -1,0 +1,227 @@
+// The printed forms of values: top-level numbers, the list form of floats,
+// list text with its brace-to-bracket replacement, and the message form.
+#include "values/text.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace zarvex {
+
+namespace {
+
+void appendInt(std::string& out, int64_t v) {
+    char buf[24];
+    int n = std::snprintf(buf, sizeof buf, "%lld", (long long)v);
+    out.append(buf, n);
+}
+
+// Drops trailing zeros of a fraction, and the point when nothing follows it.
+void trimFraction(std::string& s, size_t from) {
+    size_t dot = s.find('.', from);
+    if (dot == std::string::npos) return;
+    size_t end = s.size();
+    while (end > dot + 1 && s[end - 1] == '0') --end;
+    if (end == dot + 1) end = dot;
+    s.resize(end);
+}
+
+// The decimal exponent of a finite positive v before any rounding:
+// 10^E <= v < 10^(E+1). Twenty digits are enough to never round across a
+// power of ten.
+int decimalExponent(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.20e", v);
+    const char* e = std::strchr(buf, 'e');
+    return std::atoi(e + 1);
+}
+
+bool appendSpecial(std::string& out, double v) {
+    if (std::isnan(v)) {
+        out += std::signbit(v) ? "-nan" : "nan";
+        return true;
+    }
+    if (std::isinf(v)) {
+        out += v < 0 ? "-inf" : "inf";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void appendFloatText(std::string& out, double v) {
+    if (appendSpecial(out, v)) return;
+    if (v < 0 || (v == 0 && std::signbit(v))) {
+        out += '-';
+        v = -v;
+    }
+    if (v == 0) {
+        out += '0';
+        return;
+    }
+    int e = decimalExponent(v);
+    char buf[512];
+    if (e >= -4 && e < 6) {
+        std::snprintf(buf, sizeof buf, "%.*f", 5 - e, v);
+        std::string s(buf);
+        trimFraction(s, 0);
+        out += s;
+        return;
+    }
+    std::snprintf(buf, sizeof buf, "%.5e", v);  // d.ddddde[+-]xx, carry already applied
+    std::string s(buf);
+    size_t epos = s.find('e');
+    std::string mant = s.substr(0, epos);
+    trimFraction(mant, 0);
+    int exp = std::atoi(s.c_str() + epos + 1);
+    out += mant;
+    out += 'e';
+    out += exp < 0 ? '-' : '+';
+    appendInt(out, exp < 0 ? -exp : exp);
+}
+
+void appendListFloatText(std::string& out, double v) {
+    if (appendSpecial(out, v)) return;
+    double mag = std::fabs(v);
+    int decimals = 15;
+    if (mag != 0 && mag < 0.1) decimals = 14 - decimalExponent(mag);
+    std::string s;
+    s.resize(400 + decimals);
+    int n = std::snprintf(s.data(), s.size(), "%.*f", decimals, v);
+    s.resize(n);
+    trimFraction(s, 0);
+    if (s == "-0") s = "0";
+    out += s;
+}
+
+void appendNumberText(std::string& out, const Value& n) {
+    if (n.isInt()) appendInt(out, n.i);
+    else appendFloatText(out, n.d);
+}
+
+namespace {
+
+void appendQuotedElement(std::string& out, const std::string& bytes) {
+    out += '"';
+    for (char c : bytes) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '"') out += "\\\"";
+        else out += c;
+    }
+    out += '"';
+}
+
+// The nested text of a list, built without recursion so that lists nested
+// to any depth print. Braces become brackets at the end, also inside strings.
+void appendListText(std::string& out, const Value& top) {
+    size_t start = out.size();
+    struct Level { const std::vector<Value>* items; size_t next; };
+    std::vector<Level> levels;
+    out += '{';
+    levels.push_back({&top.listItems(), 0});
+    while (!levels.empty()) {
+        Level& lv = levels.back();
+        if (lv.next == lv.items->size()) {
+            out += '}';
+            levels.pop_back();
+            continue;
+        }
+        const Value& e = (*lv.items)[lv.next];
+        if (lv.next++ > 0) out += ", ";
+        switch (e.kind) {
+            case Kind::Int: appendInt(out, e.i); break;
+            case Kind::Float: appendListFloatText(out, e.d); break;
+            case Kind::Str: appendQuotedElement(out, e.strBytes()); break;
+            case Kind::List:
+                out += '{';
+                levels.push_back({&e.listItems(), 0});
+                break;
+        }
+    }
+    for (size_t k = start; k < out.size(); ++k) {
+        if (out[k] == '{') out[k] = '[';
+        else if (out[k] == '}') out[k] = ']';
+    }
+}
+
+bool plainMessageString(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != 0 && c != 0x1B) return false;
+    return true;
+}
+
+void appendLiteralForm(std::string& out, const Value& v) {
+    switch (v.kind) {
+        case Kind::Int:
+        case Kind::Float:
+            appendNumberText(out, v);
+            return;
+        case Kind::Str: {
+            const std::string& s = v.strBytes();
+            if (!plainMessageString(s)) {
+                out += '{';
+                for (size_t k = 0; k < s.size(); ++k) {
+                    if (k) out += ',';
+                    appendInt(out, (unsigned char)s[k]);
+                }
+                out += '}';
+                return;
+            }
+            out += '"';
+            for (char c : s) {
+                switch (c) {
+                    case '\\': out += "\\\\"; break;
+                    case '"': out += "\\\""; break;
+                    case '\'': out += "\\'"; break;
+                    case '\t': out += "\\t"; break;
+                    case '\n': out += "\\n"; break;
+                    case '\r': out += "\\r"; break;
+                    case '\0': out += "\\0"; break;
+                    case '\x1B': out += "\\e"; break;
+                    default: out += c;
+                }
+            }
+            out += '"';
+            return;
+        }
+        case Kind::List: {
+            out += '{';
+            bool first = true;
+            for (const Value& e : v.listItems()) {
+                if (!first) out += ',';
+                first = false;
+                appendLiteralForm(out, e);
+            }
+            out += '}';
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void appendValueText(std::string& out, const Value& v, bool formated) {
+    switch (v.kind) {
+        case Kind::Int:
+        case Kind::Float:
+            appendNumberText(out, v);
+            break;
+        case Kind::Str:
+            if (formated) out += '"';
+            out += v.strBytes();
+            if (formated) out += '"';
+            break;
+        case Kind::List:
+            appendListText(out, v);
+            break;
+    }
+}
+
+std::string literalForm(const Value& v) {
+    std::string out;
+    appendLiteralForm(out, v);
+    return out;
+}
+
+}  // namespace zarvex

@@ -1,0 +1,144 @@
+// The Zarvex value.
+//
+// A program handles four kinds of values: integers, floats, strings and
+// lists. A Value is 16 bytes: a one-byte kind tag and an 8-byte payload.
+//
+//  * Integers are 31-bit signed numbers (-1073741824 .. 1073741823) held
+//    inline. Every numeric result that is integral and inside that range is
+//    stored as an integer ("normalization", see normalize()); so a float is
+//    always fractional, out of range, infinite or a NaN, and there is no
+//    float zero.
+//  * Floats are IEEE-754 doubles held inline, with their exact bits (a NaN
+//    keeps its sign bit, which shows as "nan" or "-nan").
+//  * Strings are byte strings (0..255, NUL included) and lists are vectors
+//    of Values. Both live on the heap behind a non-atomic reference count
+//    and are shared freely: copying a Value (dup, over, a variable read, a
+//    push) copies a pointer. Values are immutable as the program sees them,
+//    so a word that changes a sequence first asks for a private copy with
+//    mutStr()/mutList(); when nothing else holds the object (count 1) that
+//    is the object itself and the change happens in place.
+//
+// Strings and lists together are the sequences. A string read element by
+// element gives integers (its byte codes); equality and ordering treat a
+// string as the list of its codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zarvex {
+
+enum class Kind : uint8_t { Int, Float, Str, List };
+
+constexpr int32_t MIN_INT = -1073741824;
+constexpr int32_t MAX_INT = 1073741823;
+
+struct Value;
+
+struct StrObj {
+    size_t refs = 1;
+    std::string bytes;
+};
+
+struct ListObj {
+    size_t refs = 1;
+    std::vector<Value> items;
+};
+
+struct Value {
+    Kind kind;
+    union {
+        int32_t i;
+        double d;
+        StrObj* s;
+        ListObj* l;
+    };
+
+    Value() : kind(Kind::Int), i(0) {}
+    static Value integer(int32_t v) { Value r; r.i = v; return r; }
+    static Value rawFloat(double v) { Value r; r.kind = Kind::Float; r.d = v; return r; }
+    // A number from a double, normalized: integral values in range become integers.
+    static Value number(double v);
+    // A number from an exact 64-bit integer result, normalized.
+    static Value number64(int64_t v);
+    static Value str(std::string bytes);
+    static Value str(const char* p, size_t n) { return str(std::string(p, n)); }
+    static Value list(std::vector<Value> items = {});
+    static Value emptyLike(const Value& seq);   // '' for a string, [] otherwise
+
+    Value(const Value& o) : kind(o.kind), d(o.d) { retain(); }
+    Value(Value&& o) noexcept : kind(o.kind), d(o.d) { o.kind = Kind::Int; o.i = 0; }
+    Value& operator=(const Value& o) {
+        if (this != &o) { o.retain(); release(); kind = o.kind; d = o.d; }
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept {
+        if (this != &o) { release(); kind = o.kind; d = o.d; o.kind = Kind::Int; o.i = 0; }
+        return *this;
+    }
+    ~Value() { release(); }
+
+    bool isInt() const { return kind == Kind::Int; }
+    bool isFloat() const { return kind == Kind::Float; }
+    bool isNumber() const { return kind <= Kind::Float; }
+    bool isStr() const { return kind == Kind::Str; }
+    bool isList() const { return kind == Kind::List; }
+    bool isSeq() const { return kind >= Kind::Str; }
+    // The number as a double (integers convert exactly). Only for numbers.
+    double asDouble() const { return kind == Kind::Int ? double(i) : d; }
+    // An integer 0..255: a character code that a string can hold.
+    bool isByte() const { return kind == Kind::Int && i >= 0 && i <= 255; }
+
+    const std::string& strBytes() const { return s->bytes; }
+    const std::vector<Value>& listItems() const { return l->items; }
+    // Private, writable contents: copies the object first when it is shared.
+    std::string& mutStr();
+    std::vector<Value>& mutList();
+    bool shared() const { return isSeq() && (kind == Kind::Str ? s->refs : l->refs) > 1; }
+
+    // Sequence access that treats a string as its list of codes.
+    size_t seqLength() const { return kind == Kind::Str ? s->bytes.size() : l->items.size(); }
+    Value seqAt(size_t index0) const {
+        return kind == Kind::Str ? integer((unsigned char)s->bytes[index0]) : l->items[index0];
+    }
+
+private:
+    void retain() const {
+        if (kind == Kind::Str) ++s->refs;
+        else if (kind == Kind::List) ++l->refs;
+    }
+    void release() {
+        if (kind == Kind::Str) { if (--s->refs == 0) delete s; }
+        else if (kind == Kind::List) { if (--l->refs == 0) freeList(l); }
+    }
+    static void freeList(ListObj* l);
+};
+
+static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");
+
+// Normalization of a numeric result (see above).
+inline bool fitsInt(double v) { return v >= MIN_INT && v <= MAX_INT && v == double(int32_t(v)); }
+
+inline Value Value::number(double v) {
+    if (v >= MIN_INT && v <= MAX_INT) {
+        int32_t t = int32_t(v);
+        if (double(t) == v) return integer(t);
+    }
+    return rawFloat(v);
+}
+
+inline Value Value::number64(int64_t v) {
+    if (v >= MIN_INT && v <= MAX_INT) return integer(int32_t(v));
+    return rawFloat(double(v));
+}
+
+// The three relations every word shares.
+bool valuesEqual(const Value& a, const Value& b);
+// Ordering: -1 less, 0 equal, 1 greater. A NaN makes any number comparison "less".
+int compareValues(const Value& a, const Value& b);
+// The condition test of "if", "while", "endwhile": false only for the integer 0.
+inline bool isTrue(const Value& v) { return !(v.kind == Kind::Int && v.i == 0); }
+
+}  // namespace zarvex

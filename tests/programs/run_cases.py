@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""Runs the Zarvex program cases of one .cases file.
+
+usage: run_cases.py ZARVEX FILE.cases [NAME-SUBSTRING]
+
+A .cases file is a table of programs with what they must do. Each case
+starts with a line "%% case NAME" followed by the program text; then come
+directive lines, each followed by its content lines (up to the next "%%"
+line). Content is taken byte for byte, the line feed before the next "%%"
+line excluded, so a block that must end in a line feed ends with an empty
+line.
+
+  %% stdout            expected standard output (default: empty)
+  %% stderr            expected standard error (default: empty)
+  %% report            shorthand for the failure report on standard error:
+                       its first line is the stack line, the second the
+                       location line without "*** Location: "
+  %% status N          expected exit status (default 0)
+  %% stdin             bytes fed to standard input
+  %% args A B ...      arguments after the program path
+  %% file NAME         a file created before the run
+  %% expect-file NAME  a file the run must leave with exactly this content
+  %% log TEXT          ex.err must exist and contain TEXT
+  %% no-log            ex.err must not exist after the run
+  %% escaped           interpret \\n \\t \\r \\e \\0 \\xHH \\\\ in the blocks
+                       of this case
+
+The program runs as `zarvex prog.zvx ARGS` in a fresh temporary folder.
+"""
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+PROMPT = "\n=== Press any key to exit ==="
+
+
+def unescape(s):
+    def rep(m):
+        t = m.group(1)
+        table = {"n": "\n", "t": "\t", "r": "\r", "e": "\x1b", "0": "\0", "\\": "\\"}
+        if t in table:
+            return table[t]
+        return chr(int(t[1:], 16))
+    return re.sub(r"\\(x[0-9a-fA-F]{2}|[ntre0\\])", rep, s)
+
+
+def parse(path):
+    cases = []
+    cur = None
+    block = None
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+
+    def close_block():
+        nonlocal block
+        if block is not None:
+            key, arg, body = block
+            cur["blocks"].append((key, arg, "\n".join(body)))
+            block = None
+
+    for line in lines:
+        if line.startswith("%% "):
+            close_block()
+            words = line[3:].split(" ", 1)
+            key, arg = words[0], (words[1] if len(words) > 1 else "")
+            if key == "case":
+                cur = {"name": arg, "blocks": []}
+                cases.append(cur)
+                block = ("prog", "", [])
+            elif cur is None:
+                raise SystemExit(f"{path}: directive before the first case: {line}")
+            else:
+                block = (key, arg, [])
+        elif block is not None:
+            block[2].append(line)
+    close_block()
+    return cases
+
+
+def expectations(case):
+    e = {"prog": "", "stdout": "", "stderr": "", "status": 0, "stdin": "", "args": [],
+         "files": {}, "expect_files": {}, "log": None, "no_log": False}
+    escaped = any(k == "escaped" for k, _, _ in case["blocks"])
+    for key, arg, body in case["blocks"]:
+        if escaped:
+            body = unescape(body)
+        if key in ("prog", "stdout", "stderr", "stdin"):
+            e[key] = body
+        elif key == "report":
+            stack_line, location = (body.split("\n") + ["", ""])[:2]
+            e["stderr"] = ("\n \n\nGlobal & Local Variables\n\n*** Error detected ***\n"
+                           "*** Stack content:\n" + stack_line + "\n*** Location: " + location + PROMPT)
+        elif key == "status":
+            e["status"] = int(arg)
+        elif key == "args":
+            e["args"] = shlex.split(arg)
+        elif key == "file":
+            e["files"][arg] = body
+        elif key == "expect-file":
+            e["expect_files"][arg] = body
+        elif key == "log":
+            e["log"] = arg
+        elif key == "no-log":
+            e["no_log"] = True
+        elif key == "escaped":
+            pass
+        else:
+            raise SystemExit(f"unknown directive %% {key} in case {case['name']}")
+    return e
+
+
+def run(binary, case):
+    e = expectations(case)
+    enc = lambda s: s.encode("latin-1")
+    with tempfile.TemporaryDirectory() as d:
+        with open(os.path.join(d, "prog.zvx"), "wb") as f:
+            f.write(enc(e["prog"]))
+        for name, content in e["files"].items():
+            p = os.path.join(d, name)
+            os.makedirs(os.path.dirname(p), exist_ok=True)
+            with open(p, "wb") as f:
+                f.write(enc(content))
+        try:
+            r = subprocess.run([binary, "prog.zvx"] + e["args"], cwd=d, input=enc(e["stdin"]),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+        except subprocess.TimeoutExpired:
+            return ["timed out"]
+        problems = []
+        if r.stdout != enc(e["stdout"]):
+            problems.append(f"stdout {r.stdout!r}\n      want {enc(e['stdout'])!r}")
+        if r.stderr != enc(e["stderr"]):
+            problems.append(f"stderr {r.stderr!r}\n      want {enc(e['stderr'])!r}")
+        if r.returncode != e["status"]:
+            problems.append(f"status {r.returncode}, want {e['status']}")
+        log = os.path.join(d, "ex.err")
+        if e["log"] is not None:
+            if not os.path.exists(log):
+                problems.append("no ex.err")
+            elif enc(e["log"]) not in open(log, "rb").read():
+                problems.append(f"ex.err lacks {e['log']!r}: {open(log, 'rb').read()[:300]!r}")
+        if e["no_log"] and os.path.exists(log):
+            problems.append("ex.err written by a run that did not fail")
+        for name, content in e["expect_files"].items():
+            p = os.path.join(d, name)
+            if not os.path.exists(p):
+                problems.append(f"file {name} missing")
+            elif open(p, "rb").read() != enc(content):
+                problems.append(f"file {name} holds {open(p, 'rb').read()!r}, want {enc(content)!r}")
+        return problems
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    binary, path = os.path.abspath(sys.argv[1]), sys.argv[2]
+    only = sys.argv[3] if len(sys.argv) > 3 else None
+    failed = 0
+    cases = [c for c in parse(path) if not only or only in c["name"]]
+    for case in cases:
+        problems = run(binary, case)
+        if problems:
+            failed += 1
+            print(f"FAIL {case['name']}")
+            for p in problems:
+                print("    " + p)
+    print(f"{os.path.basename(path)}: {len(cases) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
