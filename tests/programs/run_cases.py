@@ -8,7 +8,7 @@ starts with a line "%% case NAME" followed by the program text; then come
 directive lines, each followed by its content lines (up to the next "%%"
 line). Content is taken byte for byte, the line feed before the next "%%"
 line excluded, so a block that must end in a line feed ends with an empty
-line.
+line. Blank lines right before a "%% case" line only separate cases.
 
   %% stdout            expected standard output (default: empty)
   %% stderr            expected standard error (default: empty)
@@ -18,6 +18,8 @@ line.
   %% status N          expected exit status (default 0)
   %% stdin             bytes fed to standard input
   %% args A B ...      arguments after the program path
+  %% argv A B ...      the whole command line after the interpreter (the
+                       program text is still written to prog.zvx)
   %% file NAME         a file created before the run
   %% expect-file NAME  a file the run must leave with exactly this content
   %% log TEXT          ex.err must exist and contain TEXT
@@ -69,6 +71,10 @@ def parse(path):
             words = line[3:].split(" ", 1)
             key, arg = words[0], (words[1] if len(words) > 1 else "")
             if key == "case":
+                if cur is not None and cur["blocks"]:
+                    # blank lines before "%% case" only separate cases
+                    k, a, body = cur["blocks"][-1]
+                    cur["blocks"][-1] = (k, a, body.rstrip("\n"))
                 cur = {"name": arg, "blocks": []}
                 cases.append(cur)
                 block = ("prog", "", [])
@@ -84,7 +90,7 @@ def parse(path):
 
 def expectations(case):
     e = {"prog": "", "stdout": "", "stderr": "", "status": 0, "stdin": "", "args": [],
-         "files": {}, "expect_files": {}, "log": None, "no_log": False}
+         "files": {}, "expect_files": {}, "log": None, "no_log": False, "argv": None}
     escaped = any(k == "escaped" for k, _, _ in case["blocks"])
     for key, arg, body in case["blocks"]:
         if escaped:
@@ -99,6 +105,8 @@ def expectations(case):
             e["status"] = int(arg)
         elif key == "args":
             e["args"] = shlex.split(arg)
+        elif key == "argv":
+            e["argv"] = shlex.split(arg)
         elif key == "file":
             e["files"][arg] = body
         elif key == "expect-file":
@@ -126,7 +134,8 @@ def run(binary, case):
             with open(p, "wb") as f:
                 f.write(enc(content))
         try:
-            r = subprocess.run([binary, "prog.zvx"] + e["args"], cwd=d, input=enc(e["stdin"]),
+            argv = e["argv"] if e["argv"] is not None else ["prog.zvx"] + e["args"]
+            r = subprocess.run([binary] + argv, cwd=d, input=enc(e["stdin"]),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         except subprocess.TimeoutExpired:
             return ["timed out"]
