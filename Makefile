@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test clean
+.PHONY: all build run test test-sanitize fuzz clean
 
 all: build
 
@@ -19,6 +19,23 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=ON
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+
+# Fuzzes the whole pipeline for FUZZ_SECONDS (default 60), starting from
+# the test programs; findings land in build-fuzz/findings.
+FUZZ_SECONDS ?= 60
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build build-fuzz -j $(JOBS) --target zarvex_fuzz
+	mkdir -p build-fuzz/corpus build-fuzz/findings
+	python3 tests/fuzz/make_seeds.py tests build-fuzz/seeds
+	cd build-fuzz && ./zarvex_fuzz corpus seeds -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=findings/ -max_len=4096 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
 
 clean:
 	rm -rf $(BUILD)

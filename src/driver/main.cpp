@@ -7,19 +7,29 @@
 #include <vector>
 
 #include "driver/run.hpp"
+#include "driver/session.hpp"
 
 namespace {
 
 const char* const USAGE =
     "usage: zarvex PROGRAM.zvx [ARGUMENTS...]\n"
+    "       zarvex -i [PROGRAM.zvx [ARGUMENTS...]]\n"
     "       zarvex --help | --version\n"
     "\n"
     "Runs a Zarvex program. The arguments from PROGRAM.zvx on are available\n"
-    "to the program through the word \"argument\".\n";
+    "to the program through the word \"argument\". With -i, runs the program\n"
+    "first if one is given, then reads entries at a prompt and runs each.\n";
 
 std::vector<std::string> arguments;
+int sessionStatus = 0;
 
-void* interpreterThread(void*) { zarvex::runInterpreter(arguments); }
+void* interpreterThread(void*) {
+    if (arguments.size() >= 2 && arguments[1] == "-i") {
+        sessionStatus = zarvex::runSession({arguments.begin() + 2, arguments.end()});
+        return nullptr;
+    }
+    zarvex::runInterpreter(arguments);
+}
 
 }  // namespace
 
@@ -39,7 +49,7 @@ int main(int argc, char** argv) {
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, size_t(1) << 30);
     pthread_t thread;
-    if (pthread_create(&thread, &attr, interpreterThread, nullptr) != 0) zarvex::runInterpreter(arguments);
-    pthread_join(thread, nullptr);
-    return 0;
+    if (pthread_create(&thread, &attr, interpreterThread, nullptr) != 0) interpreterThread(nullptr);
+    else pthread_join(thread, nullptr);
+    return sessionStatus;
 }

@@ -4,9 +4,9 @@
 #include "driver/state.hpp"
 #include "executor/executor.hpp"
 #include "values/stack_words.hpp"
-// (include: arithmetic)
-// (include: compare and bits)
-// (include: lists and strings)
+#include "words/arithmetic.hpp"
+#include "words/compare_bits.hpp"
+#include "words/lists_strings.hpp"
 // (include: conversions)
 // (include: console and files)
 // (include: system and time)
@@ -14,9 +14,50 @@
 namespace zarvex {
 
 const PredefinedWord PredefinedWords[] = {
-    // (rows 1-23: arithmetic and math)
+    {"+", suma},
+    {"-", sub},
+    {"*", mul},
+    {"/", div},
+    {"mod", modulus},
+    {"neg", negate},
+    {"abs", absolute},
+    {"max", maxim},
+    {"min", minim},
+    {"sum", mysum},
+    {"sqrt", mysqrt},
+    {"rand", myrnd},
+    {"sin", mysin},
+    {"arcsin", myarcsin},
+    {"cos", mycos},
+    {"arccos", myarccos},
+    {"tan", mytan},
+    {"arctan", myarctan},
+    {"log", mylog},
+    {"sign", mysign},
+    {"int", myint},
+    {"power", mypower},
+    {"pi", mypi},
     // (rows 24-27: conversions)
-    // (rows 28-47: lists and strings)
+    {"len", len},
+    {"get", lget},
+    {"set", lset},
+    {"put", lput},
+    {"del", ldel},
+    {"flush", lflush},
+    {"head", headItem},
+    {"tail", tailItem},
+    {"repeat", repe},
+    {"reverse", rever},
+    {"flatten", flat},
+    {"split", mysplit},
+    {"trim", mytrim},
+    {"subst", mysubst},
+    {"slice", slice},
+    {"find", myfind},
+    {"sort", mysort},
+    {"upper", myupper},
+    {"lower", mylower},
+    {"chain", chain},
     {".", drop},
     {"drop", drop},
     {"clear", clear},
@@ -29,9 +70,23 @@ const PredefinedWord PredefinedWords[] = {
     {"stklen", stklen},
     {"var", setvar},
     // (rows 59-68: constants, time and sleep)
-    // (rows 69-74: bits)
+    {"bitand", bitand_},
+    {"bitor", bitor_},
+    {"bitxor", bitxor},
+    {"bitnot", bitnot},
+    {"int>bit", inttobits},
+    {"bit>int", bitstoint},
     // (rows 75-78: files)
-    // (rows 79-88: comparison and logic)
+    {"<", less},
+    {">", greater},
+    {"==", isEqual},
+    {"!=", notEqual},
+    {"<=", lessOrEqual},
+    {">=", greaterOrEqual},
+    {"and", isAnd},
+    {"or", isOr},
+    {"not", isNot},
+    {"xor", isXor},
     // (row 89: cmd)
     {"quit", ended},
     {"print", printItemStack},
@@ -53,14 +108,18 @@ const PredefinedWord PredefinedWords[] = {
 
 const size_t PredefinedWordCount = sizeof PredefinedWords / sizeof PredefinedWords[0];
 
-void initSystem() {
+void buildWordDictionary() {
     delete wordDictionary;
     wordDictionary = new std::unordered_map<std::string, WordHandler>();
-    myWordDictionary.clear();
-    userWords.clear();
     for (size_t k = 0; k < PredefinedWordCount; ++k)
         (*wordDictionary)[PredefinedWords[k].word] = PredefinedWords[k].handler;
     nothing = (*wordDictionary)["enddef"];
+}
+
+void initSystem() {
+    myWordDictionary.clear();
+    userWords.clear();
+    buildWordDictionary();
 }
 
 const char* wordOfHandler(WordHandler h) {

@@ -18,6 +18,8 @@ extern const size_t PredefinedWordCount;
 // Builds wordDictionary from the table, creates myWordDictionary, and sets
 // nothing to the handler of "enddef".
 void initSystem();
+// Only the first part: wordDictionary and nothing.
+void buildWordDictionary();
 
 // The table row of a handler, for the crash log (nullptr if none).
 const char* wordOfHandler(WordHandler h);

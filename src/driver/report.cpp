@@ -17,6 +17,7 @@
 namespace zarvex {
 
 const char* const EXIT_PROMPT = "\n=== Press any key to exit ===";
+bool reportReturns = false;
 
 namespace {
 
@@ -124,6 +125,10 @@ int report_error(int) {
     for (int32_t k = L - 10 < 1 ? 1 : L - 10; k < L; ++k) r += oitems[k - 1] + " ";
     r += yellow + tokenText(L) + normal;
     r += " ..";
+    if (reportReturns) {
+        err(r + "\n");
+        return 0;
+    }
     r += EXIT_PROMPT;
     err(r);
     waitForKey(STDERR);
@@ -138,6 +143,7 @@ void failurePath(const Failure& f) {
     platform::err("\nGlobal & Local Variables\n\n");
     platform::closeAllFiles();
     report_error(0);
+    if (reportReturns) throw FailureShown{f.number};
     platform::exitProcess(f.number);
 }
 

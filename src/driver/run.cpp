@@ -10,6 +10,7 @@
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
+#include "words/arithmetic.hpp"
 
 namespace zarvex {
 
@@ -31,27 +32,20 @@ void prepareFloatingPoint() {
 
 }  // namespace
 
-void compileProgram(const std::string& path) {
-    initSystem();
-    std::string text = loadCode(path, true);
+namespace {
+
+void compileText(const std::string& text) {
     programItems = preprocess2(preprocess1_5(preprocess1(text)));
     items = programItems.data();
     itemCount = int32_t(programItems.size());
     frontEndDone = true;
 }
 
-void runInterpreter(const std::vector<std::string>& args) {
-    prepareFloatingPoint();
-    platform::startClock();
-    resetState();
-    platform::installSignalHandlers();
-    cmdline = args;
+// Runs the front end and the program; failures take the failure path.
+template <class Compile>
+void runGuarded(Compile compile) {
     try {
-        if (cmdline.size() < 2) {
-            platform::out("No program has been specified.");
-            endWithPrompt(1);
-        }
-        compileProgram(cmdline[1]);
+        compile();
         process();
         endWithPrompt(0);
     } catch (const Failure& f) {
@@ -59,6 +53,44 @@ void runInterpreter(const std::vector<std::string>& args) {
     } catch (const std::bad_alloc&) {
         failurePath(Failure{FAIL_OUT_OF_MEMORY, "out of memory"});
     }
+}
+
+}  // namespace
+
+void compileProgram(const std::string& path) {
+    initSystem();
+    compileText(loadCode(path, true));
+}
+
+int runText(const std::string& source, const std::vector<std::string>& args) {
+    platform::exitThrows = true;
+    prepareFloatingPoint();
+    resetState();
+    cmdline = args;
+    try {
+        runGuarded([&] {
+            initSystem();
+            compileText(expandText(source, true));
+        });
+    } catch (const platform::ProcessExit& e) {
+        return e.status;
+    }
+    return 0;
+}
+
+void runInterpreter(const std::vector<std::string>& args) {
+    prepareFloatingPoint();
+    platform::startClock();
+    seedRandom(platform::fastCounter());
+    resetState();
+    platform::installSignalHandlers();
+    cmdline = args;
+    if (cmdline.size() < 2) {
+        platform::out("No program has been specified.");
+        endWithPrompt(1);
+    }
+    runGuarded([] { compileProgram(cmdline[1]); });
+    platform::exitProcess(0);
 }
 
 }  // namespace zarvex

@@ -15,4 +15,9 @@ namespace zarvex {
 // item list in items. Failures go through the failure path.
 void compileProgram(const std::string& path);
 
+// Runs a program given as source text inside this process, with args as
+// the command line, and returns the exit status the run would end with
+// (the fuzzer uses it). Sets platform::exitThrows.
+int runText(const std::string& source, const std::vector<std::string>& args);
+
 }  // namespace zarvex

@@ -32,10 +32,21 @@ void enterUserWord(int32_t id) {
     pitem = 0;
 }
 
+#ifdef ZARVEX_FUZZ
+// Fuzzing bounds the run time of every input by a budget of items.
+constexpr long FUZZ_STEP_BUDGET = 200000;
+#endif
+
 void process() {
     const size_t base = callStack.size();
     pitem = 1;
+#ifdef ZARVEX_FUZZ
+    long steps = 0;
+#endif
     for (;;) {
+#ifdef ZARVEX_FUZZ
+        if (++steps > FUZZ_STEP_BUDGET) platform::exitProcess(0);
+#endif
         // A jump may leave the list (a block that crossed a definition, an
         // "endfor" of another list): that ends the list like running off it.
         if (pitem < 1 || pitem > itemCount) {

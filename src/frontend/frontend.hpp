@@ -15,9 +15,14 @@ namespace zarvex {
 // "couldn't open <path>" and ends the process with status 2 on a file that
 // cannot be opened. skipShebang drops a first line that starts with "#!".
 std::string loadCode(const std::string& path, bool skipShebang = false);
+// The same for the bytes of a file already read.
+std::string expandText(const std::string& data, bool skipShebang = false);
 
 // Splits the text into tokens (kept in oitems) and classifies them into items.
 std::vector<Item> preprocess1(const std::string& text);
+// The same for more text of a program whose tokens, variables and user
+// words are kept (the interactive mode feeds it one entry at a time).
+std::vector<Item> preprocessMore(const std::string& text);
 // Resolves variable names to their slots in varTable.
 std::vector<Item> preprocess1_5(std::vector<Item> list);
 // Cuts definitions out into the bodies of user words.

@@ -48,27 +48,7 @@ bool isDirective(const std::string& line) {
 
 }  // namespace
 
-std::string loadCode(const std::string& path, bool skipShebang) {
-    int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) cannotOpen(path);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        cannotOpen(path);
-    }
-    for (auto& f : loading) {
-        if (f.first == st.st_dev && f.second == st.st_ino) {
-            ::close(fd);
-            platform::out("include cycle: " + path + "\n");
-            platform::exitProcess(2);
-        }
-    }
-    std::string data;
-    bool ok = readWhole(fd, data);
-    ::close(fd);
-    if (!ok) cannotOpen(path);
-    loading.push_back({st.st_dev, st.st_ino});
-
+std::string expandText(const std::string& data, bool skipShebang) {
     std::string text;
     text.reserve(data.size() + data.size() / 16 + 16);
     size_t pos = 0;
@@ -88,8 +68,33 @@ std::string loadCode(const std::string& path, bool skipShebang) {
         if (isDirective(line)) text += loadCode(trimName(line.substr(7)));
         else text += line;
     }
-    loading.pop_back();
     return text;
+}
+
+std::string loadCode(const std::string& path, bool skipShebang) {
+    int fd = platform::pathAllowed(path) ? ::open(path.c_str(), O_RDONLY) : -1;
+    if (fd < 0) cannotOpen(path);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        cannotOpen(path);
+    }
+    for (auto& f : loading) {
+        if (f.first == st.st_dev && f.second == st.st_ino) {
+            ::close(fd);
+            platform::out("include cycle: " + path + "\n");
+            platform::exitProcess(2);
+        }
+    }
+    std::string data;
+    bool ok = readWhole(fd, data);
+    ::close(fd);
+    if (!ok) cannotOpen(path);
+    loading.push_back({st.st_dev, st.st_ino});
+    struct Done {
+        ~Done() { loading.pop_back(); }
+    } done;
+    return expandText(data, skipShebang);
 }
 
 }  // namespace zarvex

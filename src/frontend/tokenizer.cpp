@@ -75,12 +75,20 @@ std::string notRecognizedLine(const Value& what, const char* tail) {
 }
 
 std::vector<Item> preprocess1(const std::string& text) {
-    oitems = splitTokens(text);
+    oitems.clear();
+    return preprocessMore(text);
+}
+
+std::vector<Item> preprocessMore(const std::string& text) {
+    int32_t first = int32_t(oitems.size()) + 1;
+    for (std::string& t : splitTokens(text)) oitems.push_back(std::move(t));
     std::vector<Item> list;
     BlockLinker linker;
     std::unordered_map<std::string, int32_t> variables;  // name -> slot of the value
+    for (size_t k = 0; k + 1 < varTable.size(); k += 2)
+        if (varTable[k].isStr()) variables.emplace(varTable[k].strBytes(), int32_t(k + 2));
     int32_t count = int32_t(oitems.size());
-    for (pitem = 1; pitem <= count; ++pitem) {
+    for (pitem = first; pitem <= count; ++pitem) {
         const std::string& token = tokenAt(pitem);
         if (auto literal = readLiteral(token)) {
             Item it{NUMBER};

@@ -1,5 +1,7 @@
-// Clocks.
+// Clocks, the calendar and pauses.
 #include <time.h>
+
+#include <cerrno>
 
 #include "platform/platform.hpp"
 
@@ -25,6 +27,29 @@ uint64_t fastCounter() {
     timespec mono;
     clock_gettime(CLOCK_MONOTONIC, &mono);
     return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec) + uint64_t(mono.tv_nsec) * 0x9E3779B97F4A7C15ull;
+}
+
+void sleepMs(int64_t ms) {
+    if (ms <= 0) return;
+    timespec left = {time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+LocalTime localTime() {
+    time_t now = time(nullptr);
+    tm t = {};
+    localtime_r(&now, &t);
+    LocalTime r;
+    r.year = t.tm_year + 1900;
+    r.month = t.tm_mon + 1;
+    r.day = t.tm_mday;
+    r.weekday = t.tm_wday == 0 ? 7 : t.tm_wday;  // tm_wday counts from Sunday = 0
+    r.yearDay = t.tm_yday + 1;
+    r.hour = t.tm_hour;
+    r.minute = t.tm_min;
+    r.second = t.tm_sec > 59 ? 59 : t.tm_sec;  // a leap second shows as 59
+    return r;
 }
 
 }  // namespace zarvex::platform

@@ -20,6 +20,14 @@ bool outBroken = false;
 bool terminalSaved = false;
 bool keyboardMode = false;
 termios savedTerminal;
+// Set by the first output to the console or the first keyboard read: from
+// then on the terminal stays in keyboard mode.
+bool consoleTouched = false;
+
+void touchConsole() {
+    consoleTouched = true;
+    enterKeyboardMode();
+}
 
 void writeAll(int fd, const char* p, size_t n, bool& broken) {
     while (n > 0) {
@@ -39,8 +47,9 @@ void saveTerminal() {
     if (tcgetattr(0, &savedTerminal) == 0) terminalSaved = true;
 }
 
-// Raw input: no line editing, no echo, one byte at a time. Signals from
-// the keyboard (Ctrl-C) still work.
+// Raw input: no line editing, no echo, one byte at a time, Enter arriving
+// as a carriage return. Signals from the keyboard (Ctrl-C) still work.
+// Keys typed ahead are kept (TCSANOW, not TCSAFLUSH).
 void setRaw() {
     saveTerminal();
     if (!terminalSaved) return;
@@ -49,12 +58,13 @@ void setRaw() {
     raw.c_iflag &= ~tcflag_t(ICRNL | INLCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSAFLUSH, &raw);
+    tcsetattr(0, TCSANOW, &raw);
 }
 
 }  // namespace
 
 void out(const char* bytes, size_t n) {
+    if (!consoleTouched) touchConsole();
     if (n >= OUT_CAPACITY) {
         flushOut();
         writeAll(1, bytes, n, outBroken);
@@ -73,6 +83,7 @@ void flushOut() {
 }
 
 void err(const char* bytes, size_t n) {
+    if (!consoleTouched) touchConsole();
     flushOut();
     bool ignored = false;
     writeAll(2, bytes, n, ignored);
@@ -106,7 +117,27 @@ void enterKeyboardMode() {
     keyboardMode = terminalSaved;
 }
 
+bool inKeyboardMode() { return keyboardMode; }
+
+bool suspendKeyboardMode() {
+    if (!keyboardMode) return false;
+    tcsetattr(0, TCSANOW, &savedTerminal);
+    keyboardMode = false;
+    return true;
+}
+
+void resumeKeyboardMode() {
+    setRaw();
+    keyboardMode = terminalSaved;
+}
+
+void clearScreen() {
+    if (!consoleTouched) touchConsole();
+    if (isTerminal(STDOUT)) out("\x1b[2J\x1b[H", 7);
+}
+
 int readByte() {
+    if (!consoleTouched) touchConsole();
     flushOut();
     unsigned char c;
     for (;;) {

@@ -1,10 +1,169 @@
-// The program's open files.
+// The program's open files: POSIX descriptors with buffers of our own.
+//
+// Every handle ever made stays on one list (a closed one is reused by the
+// next open), so the end of the run can find pending output wherever it
+// ends. The fields the signal path reads (descriptor, fill level, dirty
+// flag) are lock-free atomics, written only after the data they describe:
+// the signal path can always write out the buffer up to its fill level.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
 #include "platform/platform.hpp"
 
 namespace zarvex::platform {
 
-void closeAllFiles() {}
+struct FileHandle {
+    std::atomic<int> fd{-1};  // -1: closed, free for the next open
+    // The buffer holds either output not yet written (dirty) or input read
+    // ahead (bytes pos..fill not yet taken).
+    std::atomic<bool> dirty{false};
+    std::atomic<size_t> fill{0};
+    size_t pos = 0;
+    FileHandle* next = nullptr;
+    char buffer[FILE_BUFFER_SIZE];
+};
 
-void emergencyCloseFiles() {}
+namespace {
+
+std::atomic<FileHandle*> allHandles{nullptr};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free && std::atomic<FileHandle*>::is_always_lock_free,
+              "the signal path needs lock-free atomics");
+
+// write() until everything is out; gives up on an error other than EINTR.
+// Async-signal-safe.
+void writeAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+void writeOut(FileHandle* f) {
+    size_t n = f->fill.load();
+    if (f->dirty.load() && n > 0) writeAll(f->fd.load(), f->buffer, n);
+    f->fill.store(0);
+    f->pos = 0;
+    f->dirty.store(false);
+}
+
+// Turns a buffer of read-ahead input into an empty output buffer: the
+// file position goes back to the first byte not yet taken.
+void startWriting(FileHandle* f) {
+    if (f->dirty.load()) return;
+    size_t unread = f->fill.load() - f->pos;
+    if (unread > 0) ::lseek(f->fd.load(), -off_t(unread), SEEK_CUR);
+    f->fill.store(0);
+    f->pos = 0;
+}
+
+FileHandle* freeHandle() {
+    for (FileHandle* f = allHandles.load(); f; f = f->next)
+        if (f->fd.load() < 0) return f;
+    FileHandle* f = new FileHandle;
+    f->next = allHandles.load();
+    allHandles.store(f);
+    return f;
+}
+
+}  // namespace
+
+FileHandle* openFile(const std::string& path, FileMode mode) {
+    if (path.find('\0') != std::string::npos) return nullptr;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case FileMode::Read: flags |= O_RDONLY; break;
+        case FileMode::Write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case FileMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+        case FileMode::Update: flags |= O_RDWR; break;
+    }
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    FileHandle* f = freeHandle();
+    f->dirty.store(false);
+    f->fill.store(0);
+    f->pos = 0;
+    f->fd.store(fd);  // last: from here on the signal path sees the file
+    return f;
+}
+
+void writeFile(FileHandle* f, const char* bytes, size_t n) {
+    startWriting(f);
+    while (n > 0) {
+        size_t fill = f->fill.load();
+        size_t take = FILE_BUFFER_SIZE - fill;
+        if (take > n) take = n;
+        std::memcpy(f->buffer + fill, bytes, take);
+        f->dirty.store(true);
+        f->fill.store(fill + take);
+        bytes += take;
+        n -= take;
+        if (fill + take == FILE_BUFFER_SIZE) writeOut(f);
+    }
+}
+
+bool readFileLine(FileHandle* f, std::string& line) {
+    if (f->dirty.load()) writeOut(f);
+    bool got = false;
+    for (;;) {
+        size_t fill = f->fill.load();
+        if (f->pos == fill) {
+            ssize_t r;
+            do r = ::read(f->fd.load(), f->buffer, FILE_BUFFER_SIZE);
+            while (r < 0 && errno == EINTR);
+            f->pos = 0;
+            f->fill.store(r > 0 ? size_t(r) : 0);
+            if (r <= 0) return got;
+            fill = size_t(r);
+        }
+        const char* start = f->buffer + f->pos;
+        const char* lf = static_cast<const char*>(std::memchr(start, '\n', fill - f->pos));
+        size_t take = lf ? size_t(lf - start) + 1 : fill - f->pos;
+        line.append(start, take);
+        f->pos += take;
+        got = true;
+        if (lf) return true;
+    }
+}
+
+void closeFile(FileHandle* f) {
+    writeOut(f);
+    int fd = f->fd.exchange(-1);
+    if (fd >= 0) ::close(fd);
+}
+
+void closeAllFiles() {
+    for (FileHandle* f = allHandles.load(); f; f = f->next)
+        if (f->fd.load() >= 0) closeFile(f);
+}
+
+// Only atomics, write() and close(): safe inside a signal handler.
+void emergencyCloseFiles() {
+    for (FileHandle* f = allHandles.load(); f; f = f->next) {
+        int fd = f->fd.exchange(-1);
+        if (fd < 0) continue;
+        size_t n = f->fill.load();
+        if (f->dirty.load() && n > 0) writeAll(fd, f->buffer, n);
+        ::close(fd);
+    }
+}
 
 }  // namespace zarvex::platform

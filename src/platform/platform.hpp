@@ -39,8 +39,57 @@ void enterKeyboardMode();
 int readByte();
 // Puts the terminal back the way the run found it.
 void restoreTerminal();
+// Whether the terminal is in character-at-a-time mode now.
+bool inKeyboardMode();
+// Leaves that mode while a command runs, keeping keys typed ahead; returns
+// whether it was on. resumeKeyboardMode() goes back into it.
+bool suspendKeyboardMode();
+void resumeKeyboardMode();
+// Reads one line with the interpreter's own line editing. On a terminal
+// Enter ends the line (a line feed is appended, nothing echoed), the typed
+// bytes are echoed, backspace (8 or 127) erases, and 26 or 4 end the input;
+// from a file or pipe a line ends at a line feed or a carriage return (a
+// line feed right after it is dropped) and nothing is echoed. A line cut
+// short by the end of the input has no line feed. Returns false at the end
+// of the input with nothing read.
+bool readKeyboardLine(std::string& line);
+// Clears a terminal screen and homes the cursor; nothing when standard
+// output is not a terminal.
+void clearScreen();
+
+// Reads one line typed at the prompt (without its line feed), with line
+// editing and history when the terminal allows; false at the end of input.
+bool readLine(const std::string& prompt, std::string& line);
 
 // ---- Files ---------------------------------------------------------------
+// Whether the program may open this path. Always true, except in the
+// fuzzing build, which confines programs to plain names in the current
+// folder (no "/", so no other folder is reachable).
+bool pathAllowed(const std::string& path);
+// Whether "cmd" may start commands (not in the fuzzing build).
+bool commandsAllowed();
+// The program's files: POSIX descriptors, each with one buffer of
+// FILE_BUFFER_SIZE bytes held here, so that every end of the run (normal
+// end, "quit", a failure, a signal) can write pending output out.
+constexpr size_t FILE_BUFFER_SIZE = 8168;
+struct FileHandle;
+enum class FileMode {
+    Read,    // an existing file, for reading
+    Write,   // emptied or created, for writing
+    Append,  // created if missing, every write at its end
+    Update,  // an existing file, for reading and writing
+};
+// Opens path (relative to the working directory); nullptr when the system
+// refuses it (missing file or folder, no permission, a folder, a NUL byte
+// in the name). Descriptors are close-on-exec: commands inherit none.
+FileHandle* openFile(const std::string& path, FileMode mode);
+// Adds bytes to the file's buffer, which is written out whenever it fills.
+void writeFile(FileHandle* f, const char* bytes, size_t n);
+// Appends to line the bytes up to and including the next line feed, or up
+// to the end of the file; false at the end of the file with nothing read.
+bool readFileLine(FileHandle* f, std::string& line);
+// Writes out pending output and closes the file; the handle is gone.
+void closeFile(FileHandle* f);
 // Writes out and closes every file the program opened.
 void closeAllFiles();
 // The same from a signal handler: only async-signal-safe calls.
@@ -53,12 +102,35 @@ void startClock();
 double monotonicMs();
 // A fast-changing counter (nanoseconds), to seed the random generator.
 uint64_t fastCounter();
+// Pauses the interpreter for ms milliseconds (0 or less returns at once).
+void sleepMs(int64_t ms);
+// The local calendar date and time.
+struct LocalTime {
+    int year, month, day;  // full year, 1-12, 1-31
+    int weekday;           // Monday = 1 .. Sunday = 7
+    int yearDay;           // 1 January = 1 .. 366
+    int hour, minute, second;
+};
+LocalTime localTime();
 
 // ---- Process -------------------------------------------------------------
 // Installs the handlers that restore the terminal and write out files on
 // SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE.
 void installSignalHandlers();
+// Runs a command line through the command interpreter ("COMSPEC" /C text
+// when COMSPEC is set, else /bin/sh -c text), sharing the console, and
+// waits for it. Returns its exit code, 128 + N for a child ended by signal
+// N, and -1 when it cannot be started.
+int64_t runCommand(const std::string& text);
 // Ends the process: flushes output, closes files, restores the terminal.
 [[noreturn]] void exitProcess(int status);
+
+// When exitThrows is set, exitProcess does its clean-up and then throws
+// ProcessExit instead of ending the process: a host that runs programs
+// inside its own process (the fuzzer, the interactive mode) catches it.
+struct ProcessExit {
+    int status;
+};
+extern bool exitThrows;
 
 }  // namespace zarvex::platform

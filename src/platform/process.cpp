@@ -32,10 +32,21 @@ void installSignalHandlers() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+bool exitThrows = false;
+
+#ifdef ZARVEX_FUZZ
+bool pathAllowed(const std::string& path) { return path.find('/') == std::string::npos; }
+bool commandsAllowed() { return false; }
+#else
+bool pathAllowed(const std::string&) { return true; }
+bool commandsAllowed() { return true; }
+#endif
+
 void exitProcess(int status) {
     flushOut();
     closeAllFiles();
     restoreTerminal();
+    if (exitThrows) throw ProcessExit{status};
     _exit(status);
 }
 

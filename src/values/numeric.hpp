@@ -21,4 +21,25 @@ inline Value subValues(const Value& a, const Value& b) {
     return Value::number(a.asDouble() - b.asDouble());
 }
 
+// a * b by the rules of "*": an integer product is exact in 64 bits, then
+// normalized (it becomes a float outside the integer range).
+inline Value mulValues(const Value& a, const Value& b) {
+    if (a.isSeq() || b.isSeq()) failSequenceOp("mul");
+    if (a.isInt() && b.isInt()) return Value::number64(int64_t(a.i) * int64_t(b.i));
+    return Value::number(a.asDouble() * b.asDouble());
+}
+
+// a / b by the rules of "/": two integers fail on a zero divisor and give
+// an integer when the division is exact; a float dividend over 0 gives an
+// infinity (or NaN) like any double division.
+inline Value divValues(const Value& a, const Value& b) {
+    if (a.isSeq() || b.isSeq()) failSequenceOp("div");
+    if (a.isInt() && b.isInt()) {
+        if (b.i == 0) failDivideByZero();
+        if (a.i % b.i == 0) return Value::number64(int64_t(a.i) / int64_t(b.i));
+        return Value::number(double(a.i) / double(b.i));
+    }
+    return Value::number(a.asDouble() / b.asDouble());
+}
+
 }  // namespace zarvex

@@ -72,6 +72,8 @@ Value concatMany(Value a, Value b, Value c);
 // and v. seq must be a sequence.
 Value appendItem(Value seq, Value v);
 Value prependItem(Value seq, Value v);
+// The same rule for v inserted before 0-based position k (k <= length).
+Value insertItem(Value seq, size_t k, Value v);
 
 // count copies of x: a string for x a code 7..255, a list otherwise.
 // Failure 52 unless count is an integer of 0 or more.
