@@ -7,9 +7,9 @@
 #include "words/arithmetic.hpp"
 #include "words/compare_bits.hpp"
 #include "words/lists_strings.hpp"
-// (include: conversions)
-// (include: console and files)
-// (include: system and time)
+#include "words/conversions.hpp"
+#include "words/console_files.hpp"
+#include "words/system_time.hpp"
 
 namespace zarvex {
 
@@ -37,7 +37,10 @@ const PredefinedWord PredefinedWords[] = {
     {"int", myint},
     {"power", mypower},
     {"pi", mypi},
-    // (rows 24-27: conversions)
+    {"tonum", tonum},
+    {"tochar", tochar},
+    {"tostr", tostr},
+    {"tolist", tolist},
     {"len", len},
     {"get", lget},
     {"set", lset},
@@ -69,14 +72,26 @@ const PredefinedWord PredefinedWords[] = {
     {"pstack", pstack},
     {"stklen", stklen},
     {"var", setvar},
-    // (rows 59-68: constants, time and sleep)
+    {"true", consTrue},
+    {"false", consFalse},
+    {"inf", consINF},
+    {"nan", consNAN},
+    {"_version", version},
+    {"_platform", thePlatform},
+    {"time", mytime},
+    {"date", mydate},
+    {"msec", millisec},
+    {"sleep", mysleep},
     {"bitand", bitand_},
     {"bitor", bitor_},
     {"bitxor", bitxor},
     {"bitnot", bitnot},
     {"int>bit", inttobits},
     {"bit>int", bitstoint},
-    // (rows 75-78: files)
+    {"fopen", fopen},
+    {"fgets", fgets},
+    {"fputs", fputs},
+    {"fclose", fclose},
     {"<", less},
     {">", greater},
     {"==", isEqual},
@@ -87,10 +102,12 @@ const PredefinedWord PredefinedWords[] = {
     {"or", isOr},
     {"not", isNot},
     {"xor", isXor},
-    // (row 89: cmd)
+    {"cmd", sysCommand},
     {"quit", ended},
     {"print", printItemStack},
-    // (rows 92-94: input, nl, cls)
+    {"input", input},
+    {"nl", newLine},
+    {"cls", clearscreen},
     {"if", myif},
     {"else", myelse},
     {"endif", myendif},
@@ -103,7 +120,8 @@ const PredefinedWord PredefinedWords[] = {
     {"getid", getid},
     {"exec", myexec},
     {"argument", argument},
-    // (rows 107-108: number?, string?)
+    {"number?", isANumber},
+    {"string?", isAString},
 };
 
 const size_t PredefinedWordCount = sizeof PredefinedWords / sizeof PredefinedWords[0];

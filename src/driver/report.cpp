@@ -10,6 +10,7 @@
 
 #include "driver/predefined_words.hpp"
 #include "driver/state.hpp"
+#include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
 #include "values/stack_words.hpp"
 #include "values/text.hpp"
@@ -56,21 +57,31 @@ std::string itemName(const Item& it) {
     }
 }
 
-std::string whereDetected() {
-    if (!frontEndDone) return "detected by the front end at token " + std::to_string(frontEndToken);
-    if (items == nullptr || itemCount == 0) return "detected outside any item list";
-    int32_t p = pitem < 1 ? 1 : (pitem > itemCount ? itemCount : pitem);
-    return "detected in " + itemName(items[p - 1]) + " at token " + std::to_string(items[p - 1].token) +
-           " (\"" + tokenText(items[p - 1].token) + "\")";
+// " in a.zvx:3 (included from main.zvx:2)", or "" when unknown.
+std::string placeOf(int32_t token) {
+    std::string where = describeToken(token);
+    return where.empty() ? "" : " in " + where;
 }
 
-// The user words active at the failure, outermost first.
+std::string whereDetected() {
+    if (!frontEndDone)
+        return "detected by the front end at token " + std::to_string(frontEndToken) + " (\"" +
+               tokenText(frontEndToken) + "\")" + placeOf(frontEndToken);
+    if (items == nullptr || itemCount == 0) return "detected outside any item list";
+    int32_t p = pitem < 1 ? 1 : (pitem > itemCount ? itemCount : pitem);
+    int32_t token = items[p - 1].token;
+    return "detected in " + itemName(items[p - 1]) + " at token " + std::to_string(token) + " (\"" +
+           tokenText(token) + "\")" + placeOf(token);
+}
+
+// The user words active at the failure, outermost first, each with the
+// place of its call.
 std::string activeChain() {
     std::string chain = frontEndDone ? "program" : "front end";
     for (const CallFrame& f : callStack) {
-        chain += " > ";
         const Item& caller = f.items[f.pitem - 1];
-        chain += caller.kind == MYWORD ? userWordName(caller.number) : "exec";
+        chain += "\n  > " + (caller.kind == MYWORD ? "user word \"" + userWordName(caller.number) + "\"" : "exec");
+        chain += ", called at token " + std::to_string(caller.token) + placeOf(caller.token);
     }
     return chain;
 }

@@ -113,13 +113,14 @@ int runSession(const std::vector<std::string>& args) {
         }
     }
     std::string entry, line;
+    int entries = 0;
     while (platform::readLine(entry.empty() ? PROMPT : CONTINUE_PROMPT, line)) {
         entry += line;
         entry += '\n';
         if (entryIsOpen(entry)) continue;
         std::string text;
         try {
-            text = expandText(entry);
+            text = expandText(entry, false, "<entry " + std::to_string(++entries) + ">");
         } catch (const platform::ProcessExit&) {
             entry.clear();  // an include that could not be opened: said so, go on
             continue;

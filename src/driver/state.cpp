@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frontend/source_map.hpp"
+
 namespace zarvex {
 
 std::vector<Value> stack;
@@ -57,6 +59,7 @@ void resetState() {
     nothing = nullptr;
     frontEndToken = 0;
     frontEndDone = false;
+    resetSourceMap();
     volatile double big = 1e308;
     INF = big * 10;
     NAN = makeNan(INF);

@@ -16,7 +16,8 @@ namespace zarvex {
 // cannot be opened. skipShebang drops a first line that starts with "#!".
 std::string loadCode(const std::string& path, bool skipShebang = false);
 // The same for the bytes of a file already read.
-std::string expandText(const std::string& data, bool skipShebang = false);
+// name stands for the file in the crash log.
+std::string expandText(const std::string& data, bool skipShebang = false, const std::string& name = "<input>");
 
 // Splits the text into tokens (kept in oitems) and classifies them into items.
 std::vector<Item> preprocess1(const std::string& text);

@@ -8,6 +8,7 @@
 
 #include "frontend/fold.hpp"
 #include "frontend/frontend.hpp"
+#include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
 
 namespace zarvex {
@@ -48,11 +49,15 @@ bool isDirective(const std::string& line) {
 
 }  // namespace
 
-std::string expandText(const std::string& data, bool skipShebang) {
-    std::string text;
-    text.reserve(data.size() + data.size() / 16 + 16);
+namespace {
+
+void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine);
+
+// Appends the lines of a file's bytes to the text, each as a space and the
+// line, carriage returns dropped and include directives expanded.
+void expandInto(std::string& text, const std::string& data, bool skipShebang, int32_t file) {
     size_t pos = 0;
-    bool first = true;
+    int32_t number = 0;
     std::string line;
     while (pos < data.size()) {
         size_t nl = data.find('\n', pos);
@@ -61,17 +66,17 @@ std::string expandText(const std::string& data, bool skipShebang) {
         for (size_t k = pos; k < end; ++k)
             if (data[k] != '\r') line += data[k];
         pos = end;
-        if (first && skipShebang && line.size() >= 2 && line[0] == '#' && line[1] == '!')
+        ++number;
+        if (number == 1 && skipShebang && line.size() >= 2 && line[0] == '#' && line[1] == '!')
             line = line.back() == '\n' ? "\n" : "";
-        first = false;
+        sourceLines.push_back(SourceLine{text.size(), file, number});
         text += ' ';
-        if (isDirective(line)) text += loadCode(trimName(line.substr(7)));
+        if (isDirective(line)) loadInto(text, trimName(line.substr(7)), false, file, number);
         else text += line;
     }
-    return text;
 }
 
-std::string loadCode(const std::string& path, bool skipShebang) {
+void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine) {
     int fd = platform::pathAllowed(path) ? ::open(path.c_str(), O_RDONLY) : -1;
     if (fd < 0) cannotOpen(path);
     struct stat st;
@@ -94,7 +99,27 @@ std::string loadCode(const std::string& path, bool skipShebang) {
     struct Done {
         ~Done() { loading.pop_back(); }
     } done;
-    return expandText(data, skipShebang);
+    int32_t file = int32_t(sourceFiles.size());
+    sourceFiles.push_back(SourceFile{path, parent, parentLine});
+    expandInto(text, data, skipShebang, file);
+}
+
+}  // namespace
+
+std::string expandText(const std::string& data, bool skipShebang, const std::string& name) {
+    std::string text;
+    sourceLines.clear();
+    int32_t file = int32_t(sourceFiles.size());
+    sourceFiles.push_back(SourceFile{name, -1, 0});
+    expandInto(text, data, skipShebang, file);
+    return text;
+}
+
+std::string loadCode(const std::string& path, bool skipShebang) {
+    std::string text;
+    sourceLines.clear();
+    loadInto(text, path, skipShebang, -1, 0);
+    return text;
 }
 
 }  // namespace zarvex

@@ -8,6 +8,7 @@
 #include "frontend/blocks.hpp"
 #include "frontend/fold.hpp"
 #include "frontend/frontend.hpp"
+#include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
 #include "values/text.hpp"
 
@@ -15,16 +16,20 @@ namespace zarvex {
 
 namespace {
 
-std::vector<std::string> splitTokens(const std::string& text) {
-    std::vector<std::string> tokens;
+// Appends the tokens of the text to oitems, and where each one came from.
+void splitTokens(const std::string& text) {
+    std::vector<size_t> offsets;
     size_t k = 0, n = text.size();
     while (k < n) {
         while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n')) ++k;
         size_t start = k;
         while (k < n && text[k] != ' ' && text[k] != '\t' && text[k] != '\n') ++k;
-        if (k > start) tokens.emplace_back(text, start, k - start);
+        if (k > start) {
+            oitems.emplace_back(text, start, k - start);
+            offsets.push_back(start);
+        }
     }
-    return tokens;
+    recordTokenOrigins(offsets);
 }
 
 // The token at the 1-based position, or failure 106 past the end.
@@ -76,12 +81,13 @@ std::string notRecognizedLine(const Value& what, const char* tail) {
 
 std::vector<Item> preprocess1(const std::string& text) {
     oitems.clear();
+    tokenOrigins.clear();
     return preprocessMore(text);
 }
 
 std::vector<Item> preprocessMore(const std::string& text) {
     int32_t first = int32_t(oitems.size()) + 1;
-    for (std::string& t : splitTokens(text)) oitems.push_back(std::move(t));
+    splitTokens(text);
     std::vector<Item> list;
     BlockLinker linker;
     std::unordered_map<std::string, int32_t> variables;  // name -> slot of the value

@@ -12,7 +12,4 @@ void fgets();        // "fgets"   fn -- line
 void fputs();        // "fputs"   text fn --
 void fclose();       // "fclose"  fn --
 
-// The file table back to its state at the start of a run (unit tests).
-void resetOpenFiles();
-
 }  // namespace zarvex

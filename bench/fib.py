@@ -1,0 +1,8 @@
+# Recursive Fibonacci: the cost of user-function calls.
+def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+
+
+print(fib(35))

@@ -1,0 +1,236 @@
+// "input", "nl", "cls", and the file words "fopen", "fgets", "fputs" and
+// "fclose".
+//
+// File numbers: 0 is the keyboard, 1 the console output, 2 the error
+// output; "fopen" gives 3 and up. Entry k of openFiles holds file number
+// k + 3. A closed entry goes on a free list and the most recently released
+// number is given out first; "-9 fclose" closes every file and empties the
+// table. Files in text mode drop every carriage return on reading and write
+// each line feed as carriage return + line feed; byte mode ("b") leaves the
+// bytes alone. The console and the error output are never translated.
+#include "words/console_files.hpp"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "driver/failure.hpp"
+#include "driver/state.hpp"
+#include "platform/platform.hpp"
+#include "values/stack.hpp"
+
+namespace zarvex {
+
+namespace {
+
+// "input" at the end of the input with nothing read. The failure table has
+// no number for it; this one is ours.
+constexpr int FAIL_END_OF_INPUT = 8;
+
+constexpr int CLOSE_ALL = -9;
+constexpr int FIRST_FILE = 3;
+
+struct OpenFileEntry {
+    platform::FileHandle* handle = nullptr;  // nullptr once closed
+    bool canRead = false;
+    bool canWrite = false;
+    bool text = false;
+};
+
+std::vector<OpenFileEntry> openFiles;
+std::vector<size_t> freeEntries;  // released entries, the most recent last
+
+[[noreturn]] void failFileMode() { raiseFailure(59, "wrong file mode for attempted operation"); }
+
+[[noreturn]] void failFileNumber(int32_t fn) {
+    raiseFailure(58, "invalid file number (" + std::to_string(fn) + ")");
+}
+
+// A file number must be an integer; anything else is a type check failure.
+int32_t fileNumber(const Value& fn) {
+    if (!fn.isInt()) failTypeCheck("fn", fn);
+    return fn.i;
+}
+
+// The open entry of a file number of "fopen" (3 and up). Failure 58 for a
+// negative number or one beyond the table, 59 for a closed file or one
+// opened without the access asked for.
+OpenFileEntry& openEntry(int32_t fn, bool forWriting) {
+    if (fn < 0 || size_t(fn) >= openFiles.size() + FIRST_FILE) failFileNumber(fn);
+    OpenFileEntry& e = openFiles[size_t(fn) - FIRST_FILE];
+    if (!e.handle || !(forWriting ? e.canWrite : e.canRead)) failFileMode();
+    return e;
+}
+
+// The byte a number stands for in text to write or in a file name: the
+// lowest 8 bits of the integer, a float first rounded to the nearest one.
+char byteOf(const Value& number) {
+    if (number.isInt()) return char(number.i & 0xFF);
+    double r = std::nearbyint(number.d);
+    if (!std::isfinite(r)) return 0;
+    double low = std::fmod(r, 256.0);
+    if (low < 0) low += 256.0;
+    return char(int(low));
+}
+
+// The bytes of a string, a number or a list of numbers; failure
+// `nestedFailure` for a list holding a string or list.
+std::string bytesOf(const Value& v, int nestedFailure, const char* nestedMessage) {
+    if (v.isStr()) return v.strBytes();
+    if (v.isNumber()) return std::string(1, byteOf(v));
+    std::string bytes;
+    bytes.reserve(v.listItems().size());
+    for (const Value& e : v.listItems()) {
+        if (!e.isNumber()) raiseFailure(nestedFailure, nestedMessage);
+        bytes += byteOf(e);
+    }
+    return bytes;
+}
+
+void closeEntry(OpenFileEntry& e) {
+    platform::closeFile(e.handle);
+    e = OpenFileEntry();
+}
+
+struct OpenMode {
+    platform::FileMode mode;
+    bool canRead, canWrite, text;
+};
+
+// "r", "w", "a" or "u" (either case), alone or followed by "b" or "B" for
+// byte mode; a character code in place of a one-character string.
+bool parseMode(const Value& v, OpenMode& m) {
+    std::string s;
+    if (v.isStr()) s = v.strBytes();
+    else if (v.isByte()) s = std::string(1, char(v.i));
+    else return false;
+    if (s.size() == 2 && (s[1] == 'b' || s[1] == 'B')) m.text = false;
+    else if (s.size() == 1) m.text = true;
+    else return false;
+    switch (s[0] | 0x20) {
+        case 'r': m.mode = platform::FileMode::Read; m.canRead = true; m.canWrite = false; return true;
+        case 'w': m.mode = platform::FileMode::Write; m.canRead = false; m.canWrite = true; return true;
+        case 'a': m.mode = platform::FileMode::Append; m.canRead = false; m.canWrite = true; return true;
+        case 'u': m.mode = platform::FileMode::Update; m.canRead = true; m.canWrite = true; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+// [prompt] -- line : a string on top is written as the prompt and taken
+// off. The line loses its line feed, except that an empty line gives the
+// one-character string "\n". A line cut short by the end of the input is
+// kept whole. The end of the input with nothing typed fails; the prompt is
+// gone by then.
+void input() {
+    if (!stack.empty() && stack.back().isStr()) {
+        platform::out(stack.back().strBytes());
+        stack.pop_back();
+    }
+    std::string line;
+    if (!platform::readKeyboardLine(line)) raiseFailure(FAIL_END_OF_INPUT, "end of input");
+    if (line.size() > 1 && line.back() == '\n') line.pop_back();
+    pile(Value::str(std::move(line)));
+}
+
+// -- : a line feed on the console.
+void newLine() { platform::out("\n", 1); }
+
+// -- : clears the terminal and homes the cursor.
+void clearscreen() { platform::clearScreen(); }
+
+// name mode -- fn : fn is the new file number, or -1 when the system
+// refuses the file.
+void fopen() {
+    const Value& name = at(-2);
+    const Value& mode = at(-1);
+    if (name.isNumber()) failTypeCheck("filepath", name);
+    std::string path = bytesOf(name, 57, "invalid file name");
+    OpenMode m;
+    if (!parseMode(mode, m)) raiseFailure(61, "invalid open mode");
+    platform::FileHandle* handle = platform::openFile(path, m.mode);
+    if (!handle) {
+        replaceTwo(Value::integer(-1));
+        return;
+    }
+    size_t k;
+    if (!freeEntries.empty()) {
+        k = freeEntries.back();
+        freeEntries.pop_back();
+    } else {
+        k = openFiles.size();
+        openFiles.emplace_back();
+    }
+    openFiles[k] = OpenFileEntry{handle, m.canRead, m.canWrite, m.text};
+    replaceTwo(Value::integer(int32_t(k) + FIRST_FILE));
+}
+
+// fn -- line : the next line with its line feed (a last line may have
+// none), or -1 at the end. 0 reads the keyboard.
+void fgets() {
+    Value& fnValue = top();
+    int32_t fn = fileNumber(fnValue);
+    std::string line;
+    if (fn == 0) {
+        fnValue = platform::readKeyboardLine(line) ? Value::str(std::move(line)) : Value::integer(-1);
+        return;
+    }
+    if (fn == 1 || fn == 2) failFileMode();
+    OpenFileEntry& e = openEntry(fn, false);
+    if (!platform::readFileLine(e.handle, line)) {
+        fnValue = Value::integer(-1);
+        return;
+    }
+    if (e.text) std::erase(line, '\r');
+    fnValue = Value::str(std::move(line));
+}
+
+// text fn -- : writes a string, a number (one byte) or a list of numbers.
+// Everything is checked before the first byte is written.
+void fputs() {
+    const Value& text = at(-2);
+    int32_t fn = fileNumber(at(-1));
+    if (fn == 0) failFileMode();
+    OpenFileEntry* e = fn == 1 || fn == 2 ? nullptr : &openEntry(fn, true);
+    std::string bytes = bytesOf(text, 65, "sequence found in character string");
+    if (fn == 1) {
+        platform::out(bytes);
+    } else if (fn == 2) {
+        platform::err(bytes);
+    } else if (e->text) {
+        std::string crlf;
+        crlf.reserve(bytes.size() + bytes.size() / 8);
+        for (char c : bytes) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        platform::writeFile(e->handle, crlf.data(), crlf.size());
+    } else {
+        platform::writeFile(e->handle, bytes.data(), bytes.size());
+    }
+    stack.pop_back();
+    stack.pop_back();
+}
+
+// fn -- : closes an open file after writing out its output; -9 closes
+// every file. Other numbers (the console's, closed or unknown files) are
+// ignored.
+void fclose() {
+    int32_t fn = fileNumber(top());
+    if (fn == CLOSE_ALL) {
+        for (OpenFileEntry& e : openFiles)
+            if (e.handle) closeEntry(e);
+        openFiles.clear();
+        freeEntries.clear();
+    } else if (fn >= FIRST_FILE && size_t(fn) < openFiles.size() + FIRST_FILE) {
+        size_t k = size_t(fn) - FIRST_FILE;
+        if (openFiles[k].handle) {
+            closeEntry(openFiles[k]);
+            freeEntries.push_back(k);
+        }
+    }
+    stack.pop_back();
+}
+
+}  // namespace zarvex
