@@ -16,8 +16,9 @@
 //
 // Values are built digit by digit as value * base + digit in double
 // arithmetic. A fraction adds F / 10^k for its k digits; an exponent e then
-// multiplies by 10^e (beyond 308: by 10^308 and then by 10 for each unit
-// above, e capped at 1000) or divides by 10^-e. The sign comes last.
+// multiplies by 10^e, or divides by 10^-e for a negative one; beyond 308
+// (e capped at 1000) that is 10^308 and then 10 once for each unit above.
+// The sign comes last.
 #include <cmath>
 #include <string>
 
@@ -84,14 +85,17 @@ public:
             any = true;
         }
         if (!any) return false;
-        if (negative) {
-            value = value / std::pow(10.0, double(e));
-        } else if (e > 308) {
-            if (e > 1000) e = 1000;
+        if (e > 1000) e = 1000;
+        if (e <= 308) {
+            value = negative ? value / std::pow(10.0, double(e)) : value * std::pow(10.0, double(e));
+        } else if (negative) {
+            // 10^e is no double here: divide in steps, so that a long
+            // mantissa like 12345e-310 still gives its normal value.
+            value = value / 1e308;
+            for (int64_t k = 308; k < e; ++k) value = value / 10;
+        } else {
             value = value * 1e308;
             for (int64_t k = 308; k < e; ++k) value = value * 10;
-        } else {
-            value = value * std::pow(10.0, double(e));
         }
         return true;
     }

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""Drives `zarvex -i` through a pseudo-terminal: a definition over two
+lines, a call, a failure the session survives, and Ctrl-D to end it with
+status 0 and the terminal settings as they were.
+
+usage: session_pty_test.py ZARVEX
+"""
+import os
+import select
+import sys
+import tempfile
+import time
+
+try:
+    import pty
+    import termios
+except ImportError:
+    print("no pty support here: skipped")
+    sys.exit(0)
+
+
+def read_until(fd, needle, timeout=10):
+    data = b""
+    end = time.time() + timeout
+    while needle not in data:
+        left = end - time.time()
+        if left <= 0:
+            raise SystemExit(f"timed out waiting for {needle!r}; got {data!r}")
+        r, _, _ = select.select([fd], [], [], left)
+        if r:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            data += chunk
+    return data
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    home = tempfile.mkdtemp()
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    pid = os.fork()
+    if pid == 0:
+        os.setsid()
+        os.close(master)
+        for fd in (0, 1, 2):
+            os.dup2(slave, fd)
+        os.chdir(home)
+        env = dict(os.environ, HOME=home, TERM="dumb")
+        os.execve(binary, [binary, "-i"], env)
+    try:
+        read_until(master, b"zarvex> ")
+        os.write(master, b"def sq\n")
+        read_until(master, b"...> ")
+        os.write(master, b"dup * enddef\n")
+        read_until(master, b"zarvex> ")
+        os.write(master, b"5 sq\n")
+        out = read_until(master, b"zarvex> ")
+        assert b"[25]" in out, out
+        os.write(master, b"1 0 /\n")
+        out = read_until(master, b"zarvex> ")
+        assert b"*** Error detected ***" in out and b"[25, 1, 0]" in out, out
+        os.write(master, b"drop drop sq\n")
+        out = read_until(master, b"zarvex> ")
+        assert b"[625]" in out, out
+        os.write(master, b"\x04")
+        _, status = os.waitpid(pid, 0)
+        after = termios.tcgetattr(slave)
+    finally:
+        os.close(master)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+    assert before == after, (before, after)
+    print("interactive session through a pty: ok")
+
+
+if __name__ == "__main__":
+    main()
