@@ -6,7 +6,7 @@
 
 namespace zarvex {
 
-std::vector<Value> stack;
+DataStack stack;
 std::vector<Value> varTable;
 std::vector<BlockFrame> ifstack;
 std::vector<ForFrame> rstack;

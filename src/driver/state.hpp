@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "executor/item.hpp"
+#include "values/data_stack.hpp"
 #include "values/value.hpp"
 
 namespace zarvex {
@@ -47,7 +48,7 @@ struct CallFrame {
     int32_t pitem;
 };
 
-extern std::vector<Value> stack;
+extern DataStack stack;
 // The variable table: name, value, name, value, ... (1-based slots in the
 // front end's terms; varTable[slot - 1] is the value of a resolved item).
 extern std::vector<Value> varTable;

@@ -13,6 +13,9 @@ void process();
 // Enters the body of a user word: the loop's step then runs its first item.
 void enterUserWord(int32_t id);
 
+// The inline operation of a predefined word's handler, or OP_CALL.
+Op inlineOp(WordHandler h);
+
 // The item being executed.
 inline const Item& currentItem();
 

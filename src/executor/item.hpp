@@ -21,10 +21,20 @@ enum ItemKind : uint8_t {
     VARIABLE = 6,  // slot of a variable in varTable
 };
 
+// Predefined words the execution loop runs inline for the common case
+// (integers, enough values on the stack); everything else goes to the
+// word's handler, which covers every case.
+enum Op : uint8_t {
+    OP_CALL = 0,
+    OP_ADD, OP_SUB, OP_MUL, OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
+    OP_DUP, OP_DROP, OP_SWAP, OP_OVER, OP_IF, OP_ENDIF, OP_ENDFOR,
+};
+
 struct Item {
     explicit Item(ItemKind k = NUMBER) : kind(k) {}
 
     ItemKind kind;
+    Op op = OP_CALL;         // WORD: how the loop runs it
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based)

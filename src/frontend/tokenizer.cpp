@@ -5,6 +5,7 @@
 
 #include "driver/failure.hpp"
 #include "driver/state.hpp"
+#include "executor/executor.hpp"
 #include "frontend/blocks.hpp"
 #include "frontend/fold.hpp"
 #include "frontend/frontend.hpp"
@@ -149,6 +150,7 @@ std::vector<Item> preprocessMore(const std::string& text) {
             if (isBlockWord(folded)) linker.link(folded, list);
             Item it{WORD};
             it.handler = word->second;
+            it.op = inlineOp(it.handler);
             it.token = pitem;
             list.push_back(std::move(it));
             continue;

@@ -30,8 +30,9 @@ word after the opening fence says what a block is:
       end with status N, and the crash log ex.err must hold MESSAGE as one
       of its lines. Blank lines are skipped.
 
-Every program block must be followed by its output block; the stdin and
-stderr blocks, if any, belong to the program block before them. Other
+Every program block must be followed by its output block. A stdin block
+stands between the program and its output, a stderr block after the
+output. Other
 fenced blocks (```text, ```sh, ...) are not run.
 """
 import os
@@ -114,6 +115,10 @@ def examples(path):
         else:
             if current is None or (kind == "output" and "stdout" in current):
                 raise DocError(f"{where}: {kind} block without its program block")
+            if kind == "stdin" and "stdout" in current:
+                raise DocError(f"{where}: stdin block after the output block")
+            if kind == "stderr" and "stdout" not in current:
+                raise DocError(f"{where}: stderr block before the output block")
             text = "\n".join(body)
             if kind == "stdin":
                 current["stdin"] = "".join(l + "\n" for l in body)
