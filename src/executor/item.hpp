@@ -21,20 +21,29 @@ enum ItemKind : uint8_t {
     VARIABLE = 6,  // slot of a variable in varTable
 };
 
-// Predefined words the execution loop runs inline for the common case
-// (integers, enough values on the stack); everything else goes to the
-// word's handler, which covers every case.
+// What the execution loop does with an item, in one byte: push a literal
+// or a variable, enter a user word, call a handler, or run one of the hot
+// predefined words inline in its common case (integers, enough values on
+// the stack), leaving every other case to the word's handler.
 enum Op : uint8_t {
-    OP_CALL = 0,
+    OP_CALL = 0, OP_PUSH, OP_PUSHVAR, OP_USER, OP_BAD,
     OP_ADD, OP_SUB, OP_MUL, OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
-    OP_DUP, OP_DROP, OP_SWAP, OP_OVER, OP_IF, OP_ENDIF, OP_ENDFOR,
+    OP_DUP, OP_DROP, OP_SWAP, OP_OVER, OP_IF, OP_ELSE, OP_ENDIF, OP_ENDFOR,
 };
 
+constexpr Op opOfKind(ItemKind k) {
+    return k == NUMBER || k == STRING ? OP_PUSH
+           : k == VARIABLE            ? OP_PUSHVAR
+           : k == MYWORD              ? OP_USER
+           : k == WORD                ? OP_CALL
+                                      : OP_BAD;
+}
+
 struct Item {
-    explicit Item(ItemKind k = NUMBER) : kind(k) {}
+    explicit Item(ItemKind k = NUMBER) : kind(k), op(opOfKind(k)) {}
 
     ItemKind kind;
-    Op op = OP_CALL;         // WORD: how the loop runs it
+    Op op;                   // how the loop runs it
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based)

@@ -41,10 +41,25 @@ inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
     if (!bothNumbers(sp)) return false;
     Value& a = sp[-2];
     const Value& b = sp[-1];
-    Value r = a.kind == Kind::Int && b.kind == Kind::Int ? Value::number64(intOp(int64_t(a.i), int64_t(b.i)))
-                                                         : Value::number(floatOp(a.asDouble(), b.asDouble()));
-    a.kind = r.kind;  // numbers only: no reference counts to keep
-    a.d = r.d;
+    // Both are numbers, so a is overwritten without reference counting.
+    if (a.kind == Kind::Int && b.kind == Kind::Int) {
+        int64_t r = intOp(int64_t(a.i), int64_t(b.i));
+        if (r >= MIN_INT && r <= MAX_INT) {
+            a.i = int32_t(r);
+        } else {
+            a.kind = Kind::Float;
+            a.d = double(r);
+        }
+    } else {
+        double r = floatOp(a.asDouble(), b.asDouble());
+        if (fitsInt(r)) {
+            a.kind = Kind::Int;
+            a.i = int32_t(r);
+        } else {
+            a.kind = Kind::Float;
+            a.d = r;
+        }
+    }
     --sp;  // b is a number: nothing to release
     return true;
 }
@@ -59,8 +74,9 @@ inline bool comparison(Value*& sp, Test test) {
 
 // The common case of a hot word. Returns false to leave the item to its
 // handler, which handles every case, failures included, the same way.
-inline bool runInline(const Item& it, int32_t& pc, Value*& sp) {
-    switch (it.op) {
+template <Op O>
+[[gnu::always_inline]] inline bool runInline(const Item& it, int32_t& pc, Value*& sp) {
+    switch (O) {
         case OP_ADD:
             return arithmetic(sp, [](int64_t x, int64_t y) { return x + y; }, [](double x, double y) { return x + y; });
         case OP_SUB:
@@ -97,6 +113,12 @@ inline bool runInline(const Item& it, int32_t& pc, Value*& sp) {
             --sp;
             if (!isTrue(*sp)) pc += it.elseOffset != 0 ? it.elseOffset : it.endOffset - 1;
             sp->~Value();
+            return true;
+        }
+        case OP_ELSE: {
+            if (ifstack.empty()) return false;
+            const BlockFrame& f = ifstack.back();
+            pc = f.opener + f.endOffset - 1;
             return true;
         }
         case OP_ENDIF:
@@ -144,12 +166,16 @@ void enterUserWord(int32_t id) {
 constexpr long FUZZ_STEP_BUDGET = 200000;
 #endif
 
+// Threaded dispatch: every operation ends with its own jump to the next
+// item's operation (labels as values), which branch predictors follow far
+// better than one shared switch.
 void process() {
     const size_t base = callStack.size();
     const Item* list = items;
     int32_t count = itemCount;
     int32_t pc = 1;
     Value* sp = stack.top;
+    const Item* it = nullptr;
     bool handedOver = false;  // the globals hold the place (a handler runs)
 #ifdef ZARVEX_FUZZ
     long steps = 0;
@@ -167,64 +193,129 @@ void process() {
         count = itemCount;
         handedOver = false;
     };
-    try {
-        for (;;) {
+    static void* const labels[] = {
+        &&op_call, &&op_push, &&op_pushvar, &&op_user, &&op_bad,
+        &&op_add,  &&op_sub,  &&op_mul,     &&op_lt,   &&op_gt,  &&op_le, &&op_ge, &&op_eq, &&op_ne,
+        &&op_dup,  &&op_drop, &&op_swap,    &&op_over, &&op_if,  &&op_else, &&op_endif, &&op_endfor,
+    };
+    static_assert(sizeof labels / sizeof labels[0] == OP_ENDFOR + 1, "one label per operation");
+
 #ifdef ZARVEX_FUZZ
-            if (++steps > FUZZ_STEP_BUDGET) {
-                handOver();
-                platform::exitProcess(0);
-            }
+#define BUDGET()                                \
+    if (++steps > FUZZ_STEP_BUDGET) {           \
+        handOver();                             \
+        platform::exitProcess(0);               \
+    }
+#else
+#define BUDGET()
 #endif
-            // A jump may leave the list (a block that crossed a definition,
-            // an "endfor" of another list): that ends the list like running
-            // off its end.
-            if (pc < 1 || pc > count) {
-                if (callStack.size() == base) {
-                    handOver();
-                    return;
-                }
-                const CallFrame& f = callStack.back();
-                items = list = f.items;
-                itemCount = count = f.count;
-                pc = f.pitem + 1;
-                callStack.pop_back();
-                continue;
-            }
-            const Item& it = list[pc - 1];
-            switch (it.kind) {
-                case WORD:
-                    if (it.op != OP_CALL && runInline(it, pc, sp)) break;
-                    handOver();
-                    it.handler();
-                    takeBack();
-                    break;
-                case VARIABLE:
-                case NUMBER:
-                case STRING: {
-                    const Value& v = it.kind == VARIABLE ? varTable[it.number - 1] : it.payload;
-                    if (sp == stack.limit) {
-                        handOver();
-                        stack.grow();
-                        takeBack();
-                    }
-                    new (sp++) Value(v);
-                    break;
-                }
-                case MYWORD:
-                    handOver();
-                    enterUserWord(it.number);
-                    takeBack();
-                    break;
-                default:
-                    handOver();
-                    notRecognizedItem(it);
-            }
-            ++pc;
+#define DISPATCH()                                                   \
+    do {                                                             \
+        BUDGET()                                                     \
+        if (uint32_t(pc - 1) >= uint32_t(count)) goto end_of_list;  \
+        it = &list[pc - 1];                                          \
+        goto* labels[it->op];                                        \
+    } while (0)
+#define NEXT()        \
+    do {              \
+        ++pc;         \
+        DISPATCH();   \
+    } while (0)
+#define INLINE(op, label)                                   \
+    label:                                                  \
+    if (runInline<op>(*it, pc, sp)) NEXT();                 \
+    goto op_call;
+
+    try {
+        DISPATCH();
+
+    // A jump may leave the list (a block that crossed a definition, an
+    // "endfor" of another list): that ends the list like running off it.
+    end_of_list:
+        if (callStack.size() == base) {
+            handOver();
+            return;
         }
+        {
+            const CallFrame& f = callStack.back();
+            items = list = f.items;
+            itemCount = count = f.count;
+            pc = f.pitem + 1;
+            callStack.pop_back();
+        }
+        DISPATCH();
+
+    op_push:
+        if (sp == stack.limit) {
+            handOver();
+            stack.grow();
+            takeBack();
+        }
+        new (sp++) Value(it->payload);
+        NEXT();
+
+    op_pushvar:
+        if (sp == stack.limit) {
+            handOver();
+            stack.grow();
+            takeBack();
+        }
+        new (sp++) Value(varTable[it->number - 1]);
+        NEXT();
+
+    op_user: {
+        // The common case inline: a defined word, and room for a frame.
+        size_t index = size_t(userWordIndex(it->number));
+        if (index < userWords.size() && userWords[index].hasBody && callStack.size() < MAX_CALL_DEPTH &&
+            callStack.size() < callStack.capacity()) {
+            const std::vector<Item>& body = *userWords[index].body;
+            callStack.push_back(CallFrame{list, count, pc});
+            items = list = body.data();
+            itemCount = count = int32_t(body.size());
+            pc = 1;
+            DISPATCH();
+        }
+        handOver();
+        enterUserWord(it->number);
+        takeBack();
+        NEXT();
+    }
+
+    op_bad:
+        handOver();
+        notRecognizedItem(*it);
+
+    op_call:
+        handOver();
+        it->handler();
+        takeBack();
+        NEXT();
+
+        INLINE(OP_ADD, op_add)
+        INLINE(OP_SUB, op_sub)
+        INLINE(OP_MUL, op_mul)
+        INLINE(OP_LT, op_lt)
+        INLINE(OP_GT, op_gt)
+        INLINE(OP_LE, op_le)
+        INLINE(OP_GE, op_ge)
+        INLINE(OP_EQ, op_eq)
+        INLINE(OP_NE, op_ne)
+        INLINE(OP_DUP, op_dup)
+        INLINE(OP_DROP, op_drop)
+        INLINE(OP_SWAP, op_swap)
+        INLINE(OP_OVER, op_over)
+        INLINE(OP_IF, op_if)
+        INLINE(OP_ELSE, op_else)
+        INLINE(OP_ENDIF, op_endif)
+        INLINE(OP_ENDFOR, op_endfor)
     } catch (...) {
         if (!handedOver) handOver();
         throw;
     }
+#undef INLINE
+#undef NEXT
+#undef DISPATCH
+#undef BUDGET
 }
 
 }  // namespace zarvex
