@@ -39,3 +39,10 @@ fuzz:
 
 clean:
 	rm -rf $(BUILD)
+
+# Builds the interpreter and runs the benchmark suite against the peer
+# interpreters (bench/README.md); options go in BENCH_ARGS, for example
+# make bench BENCH_ARGS="--quick" or BENCH_ARGS="-k fib --langs zarvex,c".
+.PHONY: bench
+bench: build
+	./bench/run --zarvex ./$(BUILD)/zarvex $(BENCH_ARGS)

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 int main(void) {
-    volatile int n = 20000000;
+    volatile int n = 25000000;
     size_t len = 0, cap = 0;
     int *lst = NULL;
     for (int i = 1; i <= n; i++) {

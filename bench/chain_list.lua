@@ -1,5 +1,5 @@
 -- Building a list one element at a time.
-local n = 20000000
+local n = 25000000
 local lst = {}
 for i = 1, n do
   lst[#lst + 1] = i

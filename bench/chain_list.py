@@ -1,6 +1,6 @@
 # Building a list one element at a time.
 def main():
-    n = 20000000
+    n = 25000000
     lst = []
     for i in range(1, n + 1):
         lst.append(i)

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 int main(void) {
-    volatile int nv = 12000000;
+    volatile int nv = 15000000;
     int n = nv;
     char *flags = malloc((size_t)n + 1);
     if (!flags) return 1;

@@ -1,6 +1,6 @@
 \ Sieve of Eratosthenes over a byte array of flags (index 0 unused);
 \ the array's address is kept on the data stack throughout.
-12000000 constant n
+15000000 constant n
 
 : sieve ( flags -- flags )
   n 1+ 0 do 1 over i + c! loop

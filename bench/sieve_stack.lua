@@ -1,5 +1,5 @@
 -- Sieve of Eratosthenes over a table of flags.
-local n = 12000000
+local n = 15000000
 local flags = {}
 for k = 1, n do flags[k] = 1 end
 flags[1] = 0

@@ -1,6 +1,6 @@
 # Sieve of Eratosthenes over a list of flags (index 0 unused).
 def main():
-    n = 12000000
+    n = 15000000
     flags = [1] * (n + 1)
     flags[0] = 0
     flags[1] = 0

@@ -1,6 +1,6 @@
 \ Sieve of Eratosthenes over a byte array of flags (index 0 unused);
 \ the array's address is kept in a variable and fetched at every use.
-12000000 constant n
+15000000 constant n
 variable flags
 
 : sieve ( -- )

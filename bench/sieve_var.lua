@@ -1,6 +1,6 @@
 -- Sieve of Eratosthenes over a table of flags; the same program as
 -- sieve_stack.lua: Lua keeps the table in a variable either way.
-local n = 12000000
+local n = 15000000
 local flags = {}
 for k = 1, n do flags[k] = 1 end
 flags[1] = 0

@@ -1,7 +1,7 @@
 # Sieve of Eratosthenes over a list of flags (index 0 unused); the same
 # program as sieve_stack.py: Python keeps the list in a variable either way.
 def main():
-    n = 12000000
+    n = 15000000
     flags = [1] * (n + 1)
     flags[0] = 0
     flags[1] = 0

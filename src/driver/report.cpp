@@ -10,6 +10,7 @@
 
 #include "driver/predefined_words.hpp"
 #include "driver/state.hpp"
+#include "executor/executor.hpp"
 #include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
 #include "values/stack_words.hpp"
@@ -147,6 +148,7 @@ int report_error(int) {
 }
 
 void failurePath(const Failure& f) {
+    returnLoanedVariable();
     platform::flushOut();
     platform::err("\n", 1);
     writeLog(f);

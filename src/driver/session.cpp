@@ -32,9 +32,12 @@ void runEntry(const std::string& text) {
     ifstack.clear();
     rstack.clear();
     callStack.clear();
+    variableLoan.slot = 0;
     frontEndDone = false;
     buildWordDictionary();
     auto list = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
+    markVariableMoves(*list);
+    for (auto& body : bodyStore) markVariableMoves(*body);
     entryItems = std::move(list);
     items = entryItems->data();
     itemCount = int32_t(entryItems->size());

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "executor/executor.hpp"
 #include "frontend/source_map.hpp"
 
 namespace zarvex {
@@ -60,6 +61,7 @@ void resetState() {
     frontEndToken = 0;
     frontEndDone = false;
     resetSourceMap();
+    variableLoan = VariableLoan{};
     volatile double big = 1e308;
     INF = big * 10;
     NAN = makeNan(INF);

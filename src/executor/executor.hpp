@@ -1,6 +1,8 @@
 // The execution loop and the words that belong to it.
 #pragma once
 
+#include <vector>
+
 #include "executor/item.hpp"
 
 namespace zarvex {
@@ -12,6 +14,19 @@ void process();
 
 // Enters the body of a user word: the loop's step then runs its first item.
 void enterUserWord(int32_t id);
+
+// A variable whose value a read took out of its slot (see
+// variable_moves.cpp): the slot, and the stack position of the value.
+struct VariableLoan {
+    int32_t slot = 0;  // 0: none
+    size_t depth = 0;
+};
+extern VariableLoan variableLoan;
+
+// Marks the reads of variables that are stored back right after an update.
+void markVariableMoves(std::vector<Item>& list);
+// Puts a taken value back into its variable (the failure path calls it).
+void returnLoanedVariable();
 
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);

@@ -29,6 +29,7 @@ enum Op : uint8_t {
     OP_CALL = 0, OP_PUSH, OP_PUSHVAR, OP_USER, OP_BAD,
     OP_ADD, OP_SUB, OP_MUL, OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
     OP_DUP, OP_DROP, OP_SWAP, OP_OVER, OP_IF, OP_ELSE, OP_ENDIF, OP_ENDFOR,
+    OP_TAKEVAR,  // a variable read that takes the value out of its slot
 };
 
 constexpr Op opOfKind(ItemKind k) {

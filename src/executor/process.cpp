@@ -197,8 +197,9 @@ void process() {
         &&op_call, &&op_push, &&op_pushvar, &&op_user, &&op_bad,
         &&op_add,  &&op_sub,  &&op_mul,     &&op_lt,   &&op_gt,  &&op_le, &&op_ge, &&op_eq, &&op_ne,
         &&op_dup,  &&op_drop, &&op_swap,    &&op_over, &&op_if,  &&op_else, &&op_endif, &&op_endfor,
+        &&op_takevar,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_ENDFOR + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_TAKEVAR + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -261,6 +262,17 @@ void process() {
             takeBack();
         }
         new (sp++) Value(varTable[it->number - 1]);
+        NEXT();
+
+    op_takevar:
+        if (sp == stack.limit) {
+            handOver();
+            stack.grow();
+            takeBack();
+        }
+        variableLoan.slot = it->number;
+        variableLoan.depth = size_t(sp - stack.base);
+        new (sp++) Value(std::move(varTable[it->number - 1]));
         NEXT();
 
     op_user: {

@@ -2,6 +2,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,10 +13,15 @@ namespace zarvex::platform {
 
 namespace {
 
+// The output buffer. The signal path writes out bytes outDone..outFill:
+// both are atomics stored after the data they describe, so a signal that
+// cuts into a flush neither loses nor repeats output.
 constexpr size_t OUT_CAPACITY = 1 << 16;
 char outBuffer[OUT_CAPACITY];
-size_t outFill = 0;
+std::atomic<size_t> outFill{0};
+std::atomic<size_t> outDone{0};
 bool outBroken = false;
+static_assert(std::atomic<size_t>::is_always_lock_free, "the signal path needs lock-free atomics");
 
 bool terminalSaved = false;
 bool keyboardMode = false;
@@ -48,16 +54,19 @@ void saveTerminal() {
 }
 
 // Raw input: no line editing, no echo, one byte at a time, Enter arriving
-// as a carriage return. Signals from the keyboard (Ctrl-C) still work.
-// Keys typed ahead are kept (TCSANOW, not TCSAFLUSH).
+// as a carriage return. Ctrl-C still interrupts; Ctrl-Z no longer suspends
+// but arrives as the byte 26, the end-of-input key (a suspended run would
+// come back with the terminal in the shell's modes). Keys typed ahead are
+// kept (TCSANOW, not TCSAFLUSH).
 void setRaw() {
     saveTerminal();
     if (!terminalSaved) return;
     termios raw = savedTerminal;
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR);
+    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(0, TCSANOW, &raw);
 }
 
@@ -70,16 +79,30 @@ void out(const char* bytes, size_t n) {
         writeAll(1, bytes, n, outBroken);
         return;
     }
-    if (outFill + n > OUT_CAPACITY) flushOut();
-    std::memcpy(outBuffer + outFill, bytes, n);
-    outFill += n;
+    size_t fill = outFill.load(std::memory_order_relaxed);
+    if (fill + n > OUT_CAPACITY) {
+        flushOut();
+        fill = 0;
+    }
+    std::memcpy(outBuffer + fill, bytes, n);
+    outFill.store(fill + n, std::memory_order_release);
 }
 
 void flushOut() {
-    if (outFill == 0) return;
-    size_t n = outFill;
-    outFill = 0;
-    writeAll(1, outBuffer, n, outBroken);
+    size_t n = outFill.load(std::memory_order_relaxed);
+    if (n == 0) return;
+    for (size_t done = outDone.load(std::memory_order_relaxed); done < n;) {
+        ssize_t w = ::write(1, outBuffer + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            outBroken = true;
+            break;
+        }
+        done += size_t(w);
+        outDone.store(done, std::memory_order_release);
+    }
+    outFill.store(0, std::memory_order_release);  // first: the signal path then writes nothing
+    outDone.store(0, std::memory_order_release);
 }
 
 void err(const char* bytes, size_t n) {
@@ -156,8 +179,10 @@ void restoreTerminal() {
 // Async-signal-safe pieces for the signal handler in process.cpp.
 void emergencyFlushOut() {
     bool ignored = false;
-    if (outFill) writeAll(1, outBuffer, outFill, ignored);
-    outFill = 0;
+    size_t n = outFill.load(), done = outDone.load();
+    if (done < n) writeAll(1, outBuffer + done, n - done, ignored);
+    outFill.store(0);
+    outDone.store(0);
 }
 
 void emergencyRestoreTerminal() {

@@ -2,9 +2,11 @@
 //
 // Every handle ever made stays on one list (a closed one is reused by the
 // next open), so the end of the run can find pending output wherever it
-// ends. The fields the signal path reads (descriptor, fill level, dirty
-// flag) are lock-free atomics, written only after the data they describe:
-// the signal path can always write out the buffer up to its fill level.
+// ends. The fields the signal path reads (descriptor, fill level, how much
+// of the buffer is already written, dirty flag) are lock-free atomics,
+// written only after the data they describe: a signal that cuts into a
+// write-out finds exactly the bytes not yet written, none lost and none
+// written twice.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@ struct FileHandle {
     // ahead (bytes pos..fill not yet taken).
     std::atomic<bool> dirty{false};
     std::atomic<size_t> fill{0};
+    std::atomic<size_t> written{0};  // output bytes 0..written already in the file
     size_t pos = 0;
     FileHandle* next = nullptr;
     char buffer[FILE_BUFFER_SIZE];
@@ -31,6 +34,7 @@ struct FileHandle {
 namespace {
 
 std::atomic<FileHandle*> allHandles{nullptr};
+uint64_t closeAllCount = 0;
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free && std::atomic<FileHandle*>::is_always_lock_free,
@@ -50,12 +54,25 @@ void writeAll(int fd, const char* p, size_t n) {
     }
 }
 
+// Writes out pending output, moving `written` along after every write()
+// so that the signal path takes over where this stops. Gives up on an
+// error other than EINTR (a full disk): there is nowhere to put the bytes.
 void writeOut(FileHandle* f) {
-    size_t n = f->fill.load();
-    if (f->dirty.load() && n > 0) writeAll(f->fd.load(), f->buffer, n);
+    if (f->dirty.load()) {
+        int fd = f->fd.load();
+        size_t n = f->fill.load();
+        for (size_t done = f->written.load(); done < n;) {
+            ssize_t w = ::write(fd, f->buffer + done, n - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += size_t(w);
+            f->written.store(done);
+        }
+    }
+    f->dirty.store(false);  // first: from here the signal path writes nothing
     f->fill.store(0);
+    f->written.store(0);
     f->pos = 0;
-    f->dirty.store(false);
 }
 
 // Turns a buffer of read-ahead input into an empty output buffer: the
@@ -100,6 +117,7 @@ FileHandle* openFile(const std::string& path, FileMode mode) {
     FileHandle* f = freeHandle();
     f->dirty.store(false);
     f->fill.store(0);
+    f->written.store(0);
     f->pos = 0;
     f->fd.store(fd);  // last: from here on the signal path sees the file
     return f;
@@ -153,15 +171,18 @@ void closeFile(FileHandle* f) {
 void closeAllFiles() {
     for (FileHandle* f = allHandles.load(); f; f = f->next)
         if (f->fd.load() >= 0) closeFile(f);
+    ++closeAllCount;
 }
+
+uint64_t allFilesClosedCount() { return closeAllCount; }
 
 // Only atomics, write() and close(): safe inside a signal handler.
 void emergencyCloseFiles() {
     for (FileHandle* f = allHandles.load(); f; f = f->next) {
         int fd = f->fd.exchange(-1);
         if (fd < 0) continue;
-        size_t n = f->fill.load();
-        if (f->dirty.load() && n > 0) writeAll(fd, f->buffer, n);
+        size_t n = f->fill.load(), done = f->written.load();
+        if (f->dirty.load() && done < n) writeAll(fd, f->buffer + done, n - done);
         ::close(fd);
     }
 }

@@ -92,6 +92,10 @@ bool readFileLine(FileHandle* f, std::string& line);
 void closeFile(FileHandle* f);
 // Writes out and closes every file the program opened.
 void closeAllFiles();
+// How many times closeAllFiles() has run: a table of file numbers kept
+// elsewhere is stale once this changes (after a failure in the interactive
+// mode, between the fuzzer's runs).
+uint64_t allFilesClosedCount();
 // The same from a signal handler: only async-signal-safe calls.
 void emergencyCloseFiles();
 

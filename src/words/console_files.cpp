@@ -23,8 +23,10 @@ namespace zarvex {
 
 namespace {
 
-// "input" at the end of the input with nothing read. The failure table has
-// no number for it; this one is ours.
+// "input" at the end of the input with nothing typed (Ctrl-D or Ctrl-Z at
+// an empty line, or the end of a file or pipe) fails with number 8, "end
+// of input", a number no other failure uses. "fgets" on 0 gives -1 there
+// instead, so a program that must see the end reads with "0 fgets".
 constexpr int FAIL_END_OF_INPUT = 8;
 
 constexpr int CLOSE_ALL = -9;
@@ -39,6 +41,23 @@ struct OpenFileEntry {
 
 std::vector<OpenFileEntry> openFiles;
 std::vector<size_t> freeEntries;  // released entries, the most recent last
+// The platform's count of closeAllFiles() calls when the table was last
+// valid: every end of a run closes all files behind the table's back (a
+// failure in the interactive mode, each of the fuzzer's runs), and the
+// table then starts afresh, as after "-9 fclose".
+uint64_t tableGeneration = 0;
+
+void forgetAllFiles() {
+    openFiles.clear();
+    freeEntries.clear();
+    tableGeneration = platform::allFilesClosedCount();
+}
+
+// The table of open files, emptied first when the files were closed since.
+std::vector<OpenFileEntry>& fileTable() {
+    if (tableGeneration != platform::allFilesClosedCount()) forgetAllFiles();
+    return openFiles;
+}
 
 [[noreturn]] void failFileMode() { raiseFailure(59, "wrong file mode for attempted operation"); }
 
@@ -56,8 +75,9 @@ int32_t fileNumber(const Value& fn) {
 // negative number or one beyond the table, 59 for a closed file or one
 // opened without the access asked for.
 OpenFileEntry& openEntry(int32_t fn, bool forWriting) {
-    if (fn < 0 || size_t(fn) >= openFiles.size() + FIRST_FILE) failFileNumber(fn);
-    OpenFileEntry& e = openFiles[size_t(fn) - FIRST_FILE];
+    std::vector<OpenFileEntry>& table = fileTable();
+    if (fn < 0 || size_t(fn) >= table.size() + FIRST_FILE) failFileNumber(fn);
+    OpenFileEntry& e = table[size_t(fn) - FIRST_FILE];
     if (!e.handle || !(forWriting ? e.canWrite : e.canRead)) failFileMode();
     return e;
 }
@@ -141,7 +161,7 @@ void newLine() { platform::out("\n", 1); }
 void clearscreen() { platform::clearScreen(); }
 
 // name mode -- fn : fn is the new file number, or -1 when the system
-// refuses the file.
+// refuses the file (or the fuzzing build does not allow the path).
 void fopen() {
     const Value& name = at(-2);
     const Value& mode = at(-1);
@@ -149,7 +169,8 @@ void fopen() {
     std::string path = bytesOf(name, 57, "invalid file name");
     OpenMode m;
     if (!parseMode(mode, m)) raiseFailure(61, "invalid open mode");
-    platform::FileHandle* handle = platform::openFile(path, m.mode);
+    std::vector<OpenFileEntry>& table = fileTable();
+    platform::FileHandle* handle = platform::pathAllowed(path) ? platform::openFile(path, m.mode) : nullptr;
     if (!handle) {
         replaceTwo(Value::integer(-1));
         return;
@@ -159,10 +180,10 @@ void fopen() {
         k = freeEntries.back();
         freeEntries.pop_back();
     } else {
-        k = openFiles.size();
-        openFiles.emplace_back();
+        k = table.size();
+        table.emplace_back();
     }
-    openFiles[k] = OpenFileEntry{handle, m.canRead, m.canWrite, m.text};
+    table[k] = OpenFileEntry{handle, m.canRead, m.canWrite, m.text};
     replaceTwo(Value::integer(int32_t(k) + FIRST_FILE));
 }
 
@@ -178,12 +199,10 @@ void fgets() {
     }
     if (fn == 1 || fn == 2) failFileMode();
     OpenFileEntry& e = openEntry(fn, false);
-    if (!platform::readFileLine(e.handle, line)) {
-        fnValue = Value::integer(-1);
-        return;
-    }
-    if (e.text) std::erase(line, '\r');
-    fnValue = Value::str(std::move(line));
+    bool got = platform::readFileLine(e.handle, line);
+    if (got && e.text) std::erase(line, '\r');
+    // In text mode carriage returns alone at the end are no line either.
+    fnValue = got && !line.empty() ? Value::str(std::move(line)) : Value::integer(-1);
 }
 
 // text fn -- : writes a string, a number (one byte) or a list of numbers.
@@ -218,15 +237,15 @@ void fputs() {
 // ignored.
 void fclose() {
     int32_t fn = fileNumber(top());
+    std::vector<OpenFileEntry>& table = fileTable();
     if (fn == CLOSE_ALL) {
-        for (OpenFileEntry& e : openFiles)
+        for (OpenFileEntry& e : table)
             if (e.handle) closeEntry(e);
-        openFiles.clear();
-        freeEntries.clear();
-    } else if (fn >= FIRST_FILE && size_t(fn) < openFiles.size() + FIRST_FILE) {
+        forgetAllFiles();
+    } else if (fn >= FIRST_FILE && size_t(fn) < table.size() + FIRST_FILE) {
         size_t k = size_t(fn) - FIRST_FILE;
-        if (openFiles[k].handle) {
-            closeEntry(openFiles[k]);
+        if (table[k].handle) {
+            closeEntry(table[k]);
             freeEntries.push_back(k);
         }
     }

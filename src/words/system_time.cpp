@@ -45,20 +45,25 @@ void mydate() {
 // Whole milliseconds of the monotonic clock since start-up, in seconds.
 void millisec() { pile(Value::number(std::floor(platform::monotonicMs()) / 1000.0)); }
 
-// s -- : pauses floor(s * 1000) ms; a negative or NaN duration returns at
-// once, one beyond 2^31 - 1 ms is cut to that.
+// s -- : pauses floor(s * 1000) ms after writing out pending output; a
+// negative or NaN duration returns at once, one beyond 2^31 - 1 ms is cut
+// to that. The fuzzing build never pauses.
 void mysleep() {
     const Value& s = top();
     if (!s.isNumber()) raiseFailure(115, "argument to sleep() must be atom");
     double ms = std::floor(s.asDouble() * 1000.0);
     stack.pop_back();
     platform::flushOut();
-    if (!(ms > 0)) return;
-    platform::sleepMs(int64_t(ms > MAX_SLEEP_MS ? MAX_SLEEP_MS : ms));
+#ifdef ZARVEX_FUZZ
+    (void)ms;
+#else
+    if (ms > 0) platform::sleepMs(int64_t(ms > MAX_SLEEP_MS ? MAX_SLEEP_MS : ms));
+#endif
 }
 
 // command -- code : runs a string or list of character codes as a command
-// line and leaves its exit code, or -1 when it cannot be started.
+// line and leaves its exit code, or -1 when it cannot be started (always
+// in the fuzzing build, which starts nothing).
 void sysCommand() {
     Value& command = top();
     if (command.isNumber()) failTypeCheck("s", command);
@@ -71,7 +76,7 @@ void sysCommand() {
             text += char(e.i);
         }
     }
-    command = Value::number64(platform::runCommand(text));
+    command = Value::number64(platform::commandsAllowed() ? platform::runCommand(text) : -1);
 }
 
 void isANumber() { pile(Value::integer(top().isNumber() ? 1 : 0)); }

@@ -11,6 +11,10 @@ word after the opening fence says what a block is:
       A program. It is written to FILE (default prog.zvx) in a fresh
       temporary folder and run there as `zarvex FILE A B ...`, with
       standard input not a terminal.
+  ```zarvex session [args="A B ..."]
+      Lines typed into an interactive session, `zarvex -i A B ...`; its
+      output block holds everything the session writes (there is no exit
+      prompt to add).
   ```stdin
       What is typed at the keyboard: every line of the block followed by a
       line feed. Without it the program reads an empty input.
@@ -73,7 +77,7 @@ def blocks(path):
             yield start, kind, info, body
 
 
-def attributes(info, where):
+def attributes(info):
     attrs = {}
     for word in shlex.split(info):
         key, eq, value = word.partition("=")
@@ -88,11 +92,12 @@ def examples(path):
     files = {}
     for line, kind, info, body in blocks(path):
         where = f"{path}:{line}"
-        attrs = attributes(info, where)
+        attrs = attributes(info)
         if kind == "zarvex":
             if current is not None and "stdout" not in current:
                 raise DocError(f"{current['where']}: program without an output block")
             current = {"where": where, "prog": "\n".join(body) + "\n",
+                       "session": "session" in attrs,
                        "name": attrs.get("name", "prog.zvx"),
                        "args": shlex.split(attrs.get("args", "")),
                        "stdin": "", "stderr": "", "files": files}
@@ -127,7 +132,8 @@ def examples(path):
             else:
                 status = int(attrs.get("status", 0))
                 current["status"] = status
-                current["stdout"] = text + (PROMPT if status == 0 and "noprompt" not in attrs else "")
+                prompt = status == 0 and "noprompt" not in attrs and not current["session"]
+                current["stdout"] = text + (PROMPT if prompt else "")
     if current is not None and "stdout" not in current:
         raise DocError(f"{current['where']}: program without an output block")
     if files:
@@ -145,8 +151,12 @@ def run(binary, ex):
         for name, content in ex["files"].items():
             with open(os.path.join(d, name), "wb") as f:
                 f.write(enc(content))
+        if ex.get("session"):
+            command, typed = [binary, "-i"] + ex["args"], ex["prog"]
+        else:
+            command, typed = [binary, ex["name"]] + ex["args"], ex["stdin"]
         try:
-            r = subprocess.run([binary, ex["name"]] + ex["args"], cwd=d, input=enc(ex["stdin"]),
+            r = subprocess.run(command, cwd=d, input=enc(typed),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=60)
         except subprocess.TimeoutExpired:
             return ["timed out"]

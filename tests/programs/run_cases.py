@@ -18,6 +18,8 @@ line. Blank lines right before a "%% case" line only separate cases.
   %% status N          expected exit status (default 0)
   %% stdin             bytes fed to standard input
   %% args A B ...      arguments after the program path
+  %% env NAME=VALUE    an environment variable for the run (one directive
+                       per variable)
   %% argv A B ...      the whole command line after the interpreter (the
                        program text is still written to prog.zvx)
   %% file NAME         a file created before the run
@@ -27,7 +29,9 @@ line. Blank lines right before a "%% case" line only separate cases.
   %% escaped           interpret \\n \\t \\r \\e \\0 \\xHH \\\\ in the blocks
                        of this case
 
-The program runs as `zarvex prog.zvx ARGS` in a fresh temporary folder.
+The program runs as `zarvex prog.zvx ARGS` in a fresh temporary folder,
+with the runner's environment minus COMSPEC (which would change what "cmd"
+runs) plus the variables of the %% env directives.
 """
 import os
 import re
@@ -90,7 +94,7 @@ def parse(path):
 
 def expectations(case):
     e = {"prog": "", "stdout": "", "stderr": "", "status": 0, "stdin": "", "args": [],
-         "files": {}, "expect_files": {}, "log": None, "no_log": False, "argv": None}
+         "files": {}, "expect_files": {}, "log": None, "no_log": False, "argv": None, "env": {}}
     escaped = any(k == "escaped" for k, _, _ in case["blocks"])
     for key, arg, body in case["blocks"]:
         if escaped:
@@ -107,6 +111,9 @@ def expectations(case):
             e["args"] = shlex.split(arg)
         elif key == "argv":
             e["argv"] = shlex.split(arg)
+        elif key == "env":
+            name, _, value = arg.partition("=")
+            e["env"][name] = value
         elif key == "file":
             e["files"][arg] = body
         elif key == "expect-file":
@@ -135,7 +142,9 @@ def run(binary, case):
                 f.write(enc(content))
         try:
             argv = e["argv"] if e["argv"] is not None else ["prog.zvx"] + e["args"]
-            r = subprocess.run([binary] + argv, cwd=d, input=enc(e["stdin"]),
+            env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
+            env.update(e["env"])
+            r = subprocess.run([binary] + argv, cwd=d, input=enc(e["stdin"]), env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         except subprocess.TimeoutExpired:
             return ["timed out"]
