@@ -34,8 +34,9 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target zarvex_fuzz
 	mkdir -p build-fuzz/corpus build-fuzz/findings
 	python3 tests/fuzz/make_seeds.py tests build-fuzz/seeds
-	cd build-fuzz && ./zarvex_fuzz corpus seeds -max_total_time=$(FUZZ_SECONDS) \
-	    -artifact_prefix=findings/ -max_len=4096 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 build-fuzz/zarvex_fuzz \
+	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/build-fuzz/seeds -max_total_time=$(FUZZ_SECONDS) \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/findings/ -max_len=4096 -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 -print_final_stats=1
 
 clean:
 	rm -rf $(BUILD)

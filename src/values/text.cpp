@@ -91,7 +91,6 @@ void appendListFloatText(std::string& out, double v) {
     int n = std::snprintf(s.data(), s.size(), "%.*f", decimals, v);
     s.resize(n);
     trimFraction(s, 0);
-    if (s == "-0") s = "0";
     out += s;
 }
 

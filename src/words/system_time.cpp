@@ -15,7 +15,7 @@ namespace zarvex {
 namespace {
 
 // The longest pause: 2^31 - 1 milliseconds; longer ones are cut to it.
-constexpr double MAX_SLEEP_MS = 2147483647.0;
+[[maybe_unused]] constexpr double MAX_SLEEP_MS = 2147483647.0;
 
 Value integers(std::initializer_list<int> values) {
     std::vector<Value> items;

@@ -28,6 +28,7 @@ line. Blank lines right before a "%% case" line only separate cases.
   %% no-log            ex.err must not exist after the run
   %% escaped           interpret \\n \\t \\r \\e \\0 \\xHH \\\\ in the blocks
                        of this case
+  %% escaped-expectations  the same in every block but the program
 
 The program runs as `zarvex prog.zvx ARGS` in a fresh temporary folder,
 with the runner's environment minus COMSPEC (which would change what "cmd"
@@ -96,8 +97,9 @@ def expectations(case):
     e = {"prog": "", "stdout": "", "stderr": "", "status": 0, "stdin": "", "args": [],
          "files": {}, "expect_files": {}, "log": None, "no_log": False, "argv": None, "env": {}}
     escaped = any(k == "escaped" for k, _, _ in case["blocks"])
+    escaped_rest = any(k == "escaped-expectations" for k, _, _ in case["blocks"])
     for key, arg, body in case["blocks"]:
-        if escaped:
+        if escaped or (escaped_rest and key != "prog"):
             body = unescape(body)
         if key in ("prog", "stdout", "stderr", "stdin"):
             e[key] = body
@@ -109,6 +111,9 @@ def expectations(case):
             e["status"] = int(arg)
         elif key == "args":
             e["args"] = shlex.split(arg)
+        elif key == "env":
+            name, _, value = arg.partition("=")
+            e["env"][name] = value
         elif key == "argv":
             e["argv"] = shlex.split(arg)
         elif key == "env":
@@ -122,7 +127,7 @@ def expectations(case):
             e["log"] = arg
         elif key == "no-log":
             e["no_log"] = True
-        elif key == "escaped":
+        elif key in ("escaped", "escaped-expectations"):
             pass
         else:
             raise SystemExit(f"unknown directive %% {key} in case {case['name']}")
@@ -144,7 +149,7 @@ def run(binary, case):
             argv = e["argv"] if e["argv"] is not None else ["prog.zvx"] + e["args"]
             env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
             env.update(e["env"])
-            r = subprocess.run([binary] + argv, cwd=d, input=enc(e["stdin"]), env=env,
+            r = subprocess.run([binary] + argv, cwd=d, env=env, input=enc(e["stdin"]),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
         except subprocess.TimeoutExpired:
             return ["timed out"]
