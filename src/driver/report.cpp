@@ -149,6 +149,7 @@ int report_error(int) {
 
 void failurePath(const Failure& f) {
     returnLoanedVariable();
+    platform::keepRunningWithoutOutput();
     platform::flushOut();
     platform::err("\n", 1);
     writeLog(f);

@@ -1,4 +1,5 @@
 // Console output and the terminal on a POSIX system.
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,34 @@ termios savedTerminal;
 // Set by the first output to the console or the first keyboard read: from
 // then on the terminal stays in keyboard mode.
 bool consoleTouched = false;
+
+// Writing standard output failed: a closed stream or pipe, a full disk.
+// The run cannot go on without losing what the program writes, so it ends:
+// files written out, terminal restored, a message (none for a reader that
+// went away, as after SIGPIPE), status 74, or 141 for a broken pipe.
+bool outputLossIsFatal = true;
+bool stdoutClosedAtStart = false;
+bool endingForLostOutput = false;
+
+[[noreturn]] void outputLost(int error) {
+    endingForLostOutput = true;
+    outFill.store(0);
+    outDone.store(0);
+    if (error != EPIPE) {
+        std::string msg = std::string("zarvex: cannot write standard output: ") + std::strerror(error) + "\n";
+        ssize_t ignored = ::write(2, msg.data(), msg.size());
+        (void)ignored;
+    }
+    closeAllFiles();
+    restoreTerminal();
+    int status = error == EPIPE ? 141 : 74;
+    if (exitThrows) throw ProcessExit{status};
+    _exit(status);
+}
+
+void checkOutput(int error) {
+    if (outBroken && outputLossIsFatal && !endingForLostOutput) outputLost(error);
+}
 
 void touchConsole() {
     consoleTouched = true;
@@ -77,6 +106,7 @@ void out(const char* bytes, size_t n) {
     if (n >= OUT_CAPACITY) {
         flushOut();
         writeAll(1, bytes, n, outBroken);
+        checkOutput(errno);
         return;
     }
     size_t fill = outFill.load(std::memory_order_relaxed);
@@ -91,6 +121,10 @@ void out(const char* bytes, size_t n) {
 void flushOut() {
     size_t n = outFill.load(std::memory_order_relaxed);
     if (n == 0) return;
+    if (stdoutClosedAtStart) {
+        outBroken = true;
+        checkOutput(EBADF);
+    }
     for (size_t done = outDone.load(std::memory_order_relaxed); done < n;) {
         ssize_t w = ::write(1, outBuffer + done, n - done);
         if (w < 0 && errno == EINTR) continue;
@@ -101,8 +135,25 @@ void flushOut() {
         done += size_t(w);
         outDone.store(done, std::memory_order_release);
     }
+    int error = errno;
     outFill.store(0, std::memory_order_release);  // first: the signal path then writes nothing
     outDone.store(0, std::memory_order_release);
+    checkOutput(error);
+}
+
+void keepRunningWithoutOutput() { outputLossIsFatal = false; }
+
+void guardStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // Occupy the number, so that no file the program opens takes it.
+        int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null != fd && null >= 0) {
+            dup2(null, fd);
+            ::close(null);
+        }
+        if (fd == 1) stdoutClosedAtStart = true;
+    }
 }
 
 void err(const char* bytes, size_t n) {

@@ -20,7 +20,15 @@ void flushOut();
 void err(const char* bytes, size_t n);
 inline void err(const std::string& s) { err(s.data(), s.size()); }
 // Whether a write to standard output has failed (closed stream, full disk).
+// Such a failure ends the run (status 74, 141 for a broken pipe), except
+// after keepRunningWithoutOutput(), which the failure path calls so that
+// its report still reaches standard error.
 bool outputFailed();
+void keepRunningWithoutOutput();
+// Puts /dev/null on standard streams that are closed at start-up, so that
+// files never take their numbers; output to a closed standard output then
+// counts as a failed write.
+void guardStandardStreams();
 
 enum Stream { STDIN = 0, STDOUT = 1, STDERR = 2 };
 bool isTerminal(Stream s);

@@ -23,6 +23,7 @@ void onSignal(int sig) {
 }  // namespace
 
 void installSignalHandlers() {
+    guardStandardStreams();
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);

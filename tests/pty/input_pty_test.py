@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Drives programs through a pseudo-terminal: "input" echoes what is typed
+and edits it itself (backspace erases with backspace-space-backspace), and
+the terminal settings are the same after the run as before it, whether the
+run ended normally, failed, quit, or was stopped by SIGINT.
+
+usage: input_pty_test.py ZARVEX
+"""
+import os
+import select
+import signal
+import sys
+import tempfile
+import time
+
+try:
+    import pty
+    import termios
+except ImportError:
+    print("no pty support here: skipped")
+    sys.exit(0)
+
+
+def read_until(fd, needle, timeout=10):
+    data = b""
+    end = time.time() + timeout
+    while needle not in data:
+        left = end - time.time()
+        if left <= 0:
+            raise AssertionError(f"timed out waiting for {needle!r}; got {data!r}")
+        r, _, _ = select.select([fd], [], [], left)
+        if not r:
+            continue
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def drain(fd):
+    data = b""
+    while True:
+        r, _, _ = select.select([fd], [], [], 0.2)
+        if not r:
+            return data
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            return data
+        if not chunk:
+            return data
+        data += chunk
+
+
+def run(binary, program, script):
+    """Runs program in a pty; script(master) types into it. Returns the
+    exit status, everything the terminal showed, and whether the terminal
+    settings were the same afterwards."""
+    folder = tempfile.mkdtemp()
+    with open(os.path.join(folder, "p.zvx"), "w") as f:
+        f.write(program)
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    pid = os.fork()
+    if pid == 0:
+        os.setsid()
+        os.close(master)
+        for fd in (0, 1, 2):
+            os.dup2(slave, fd)
+        os.chdir(folder)
+        os.execve(binary, [binary, "p.zvx"], dict(os.environ, TERM="dumb"))
+    try:
+        shown = script(master, pid)
+        _, status = os.waitpid(pid, 0)
+        shown += drain(master)
+        after = termios.tcgetattr(slave)
+    finally:
+        os.close(master)
+        os.close(slave)
+    return status, shown, before == after
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+
+    # Echo and backspace: "abX", backspace, "c", Enter gives "abc".
+    def typing(master, pid):
+        shown = read_until(master, b"Name? ")
+        os.write(master, b"abX\x7fc\r")
+        shown += read_until(master, b"=== Press any key to exit ===")
+        os.write(master, b"k")
+        return shown
+    status, shown, same = run(binary, '"Name? " input "[" print print "]" print', typing)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
+    assert b"Name? abX\b \bc[abc]" in shown, shown
+    assert same, "terminal settings changed by a normal run"
+
+    # Ctrl-D at an empty line is the end of input: the documented failure.
+    def end_of_input(master, pid):
+        shown = read_until(master, b"? ")
+        os.write(master, b"\x04")
+        shown += read_until(master, b"=== Press any key to exit ===")
+        os.write(master, b"k")
+        return shown
+    status, shown, same = run(binary, '"? " input', end_of_input)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 8, status
+    assert b"*** Error detected ***" in shown, shown
+    assert same, "terminal settings changed by a failed run"
+
+    # quit while the keyboard is in raw mode.
+    def quitting(master, pid):
+        shown = read_until(master, b"? ")
+        os.write(master, b"x\r")
+        return shown
+    status, shown, same = run(binary, '"? " input drop 4 quit', quitting)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 4, status
+    assert same, "terminal settings changed by quit"
+
+    # SIGINT in the middle of a read.
+    def interrupted(master, pid):
+        shown = read_until(master, b"? ")
+        os.kill(pid, signal.SIGINT)
+        return shown
+    status, shown, same = run(binary, '"? " input', interrupted)
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + signal.SIGINT, status
+    assert same, "terminal settings changed by SIGINT"
+    print("input through a pty: ok")
+
+
+if __name__ == "__main__":
+    main()

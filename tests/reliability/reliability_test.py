@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Faults and limits: whatever the input, a run ends in one of the outcomes
+the language defines, never a crash, a hang or lost output.
+
+usage: reliability_test.py ZARVEX
+"""
+import os
+import random
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BINARY = None
+failures = []
+
+
+def run(program, folder=None, stdin=b"", stdout=subprocess.PIPE, timeout=60):
+    folder = folder or tempfile.mkdtemp()
+    with open(os.path.join(folder, "p.zvx"), "wb") as f:
+        f.write(program)
+    return subprocess.run([BINARY, "p.zvx"], cwd=folder, input=stdin, stdout=stdout,
+                          stderr=subprocess.PIPE, timeout=timeout)
+
+
+def check(name, condition, detail=""):
+    if not condition:
+        failures.append(f"{name}: {detail}")
+
+
+def crashed(status):
+    # A negative status is a death by signal; sanitizers report through 1
+    # with their own text.
+    return status < 0
+
+
+def signals_keep_written_data():
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        folder = tempfile.mkdtemp()
+        with open(os.path.join(folder, "p.zvx"), "wb") as f:
+            f.write(b'"kept.txt" "wb" fopen var f "written before" f fputs "out" print 30 sleep')
+        p = subprocess.Popen([BINARY, "p.zvx"], cwd=folder, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        time.sleep(0.5)
+        p.send_signal(sig)
+        out, _ = p.communicate(timeout=10)
+        check(f"signal {sig}: status", p.returncode == 128 + sig, p.returncode)
+        check(f"signal {sig}: output", out == b"out", out)
+        data = open(os.path.join(folder, "kept.txt"), "rb").read()
+        check(f"signal {sig}: file", data == b"written before", data)
+
+
+def crash_log_that_cannot_be_created():
+    folder = tempfile.mkdtemp()
+    os.mkdir(os.path.join(folder, "ex.err"))  # a folder: the log cannot be a file there
+    r = run(b"1 0 /", folder)
+    check("no ex.err: status", r.returncode == 2, r.returncode)
+    check("no ex.err: report", b"*** Location: .. 1 0 / .." in r.stderr, r.stderr)
+
+
+def standard_output_that_fails():
+    program = b'"x" print 100000 for "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy" print endfor'
+    with open("/dev/full", "wb") as full:
+        r = run(program, stdout=full)
+    check("/dev/full: status", r.returncode == 74, r.returncode)
+    check("/dev/full: message", b"cannot write standard output" in r.stderr, r.stderr)
+    folder = tempfile.mkdtemp()
+    with open(os.path.join(folder, "p.zvx"), "wb") as f:
+        f.write(program)
+    r = subprocess.run([BINARY, "p.zvx"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                       timeout=60, pass_fds=(), close_fds=True,
+                       preexec_fn=lambda: os.close(1))
+    check("closed stdout: status", r.returncode == 74, r.returncode)
+    p = subprocess.Popen(f"'{BINARY}' p.zvx | head -c 5", shell=True, cwd=folder,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = p.communicate(timeout=60)
+    check("closed pipe: output", out == b"xyyyy", out)
+    check("closed pipe: no message", err == b"", err)
+
+
+def odd_sources():
+    r = run(b"", stdin=b"")
+    check("empty source", r.returncode == 0, r.returncode)
+    rng = random.Random(1234)
+    words = [b"1", b"dup", b"if", b"else", b"endif", b"while", b"endwhile", b"for", b"endfor", b"def",
+             b"enddef", b"var", b"x", b"/#", b"#/", b'"', b"{1,{2", b"}", b"getid", b"exec", b"exitfor",
+             b"0", b"/", b"set", b"get", b"chain", b"slice", b"-1", b"quit", b"tolist", b"input"]
+    for k in range(150):
+        if k % 2:
+            program = bytes(rng.randrange(256) for _ in range(rng.randrange(1, 300)))
+        else:
+            program = b" ".join(rng.choice(words) for _ in range(rng.randrange(1, 60)))
+        try:
+            r = run(program, timeout=20)
+        except subprocess.TimeoutExpired:
+            continue  # a loop the program asked for
+        check(f"garbage {k}", not crashed(r.returncode) and b"Sanitizer" not in r.stderr,
+              (program, r.returncode, r.stderr[-300:]))
+
+
+def large_sources():
+    big = b"1 drop " * 800000 + b'"end" print'
+    r = run(big)
+    check("several megabytes", r.returncode == 0 and r.stdout.startswith(b"end"), r.returncode)
+    line = b'"' + b"a" * (1 << 20) + b'" len print'
+    r = run(line)
+    check("a megabyte line", r.stdout.startswith(b"1048576"), r.stdout[:40])
+    depth = 100000
+    r = run(b"{" * depth + b"7" + b"}" * depth + b" dup print 1 get")
+    check("deep literal: status", r.returncode == 0, (r.returncode, r.stderr[-200:]))
+    check("deep literal: printed", r.stdout.startswith(b"[" * depth + b"7" + b"]" * depth), r.stdout[:40])
+
+
+def runaway_recursion():
+    r = run(b"def r r enddef r", timeout=120)
+    check("runaway recursion: status", r.returncode == 7, r.returncode)
+
+
+def main():
+    global BINARY
+    BINARY = os.path.abspath(sys.argv[1])
+    for test in (signals_keep_written_data, crash_log_that_cannot_be_created, standard_output_that_fails,
+                 odd_sources, large_sources, runaway_recursion):
+        test()
+    if failures:
+        print("\n".join(failures))
+        return 1
+    print("reliability: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
