@@ -36,8 +36,8 @@ namespace {
 
 void compileText(const std::string& text) {
     programItems = preprocess2(preprocess1_5(preprocess1(text)));
-    markVariableMoves(programItems);
-    for (auto& body : bodyStore) markVariableMoves(*body);
+    prepareItems(programItems);
+    for (auto& body : bodyStore) prepareItems(*body);
     items = programItems.data();
     itemCount = int32_t(programItems.size());
     frontEndDone = true;

@@ -36,8 +36,8 @@ void runEntry(const std::string& text) {
     frontEndDone = false;
     buildWordDictionary();
     auto list = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
-    markVariableMoves(*list);
-    for (auto& body : bodyStore) markVariableMoves(*body);
+    prepareItems(*list);
+    for (auto& body : bodyStore) prepareItems(*body);
     entryItems = std::move(list);
     items = entryItems->data();
     itemCount = int32_t(entryItems->size());

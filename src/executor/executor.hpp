@@ -31,6 +31,10 @@ void returnLoanedVariable();
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);
 
+// Readies a finished item list for the loop: variable moves and fused
+// literal operations.
+void prepareItems(std::vector<Item>& list);
+
 // The item being executed.
 inline const Item& currentItem();
 

@@ -3,6 +3,7 @@
 #include "values/stack_words.hpp"
 #include "words/arithmetic.hpp"
 #include "words/compare_bits.hpp"
+#include "words/lists_strings.hpp"
 
 namespace zarvex {
 
@@ -16,10 +17,37 @@ Op inlineOp(WordHandler h) {
         {greater, OP_GT},    {lessOrEqual, OP_LE}, {greaterOrEqual, OP_GE}, {isEqual, OP_EQ},
         {notEqual, OP_NE},   {duplicate, OP_DUP},  {drop, OP_DROP},       {swap, OP_SWAP},
         {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
+        {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {setvar, OP_VAR},      {lget, OP_GET},
+        {lset, OP_SET},      {chain, OP_CHAIN},
     };
     for (const Entry& e : table)
         if (e.handler == h) return e.op;
     return OP_CALL;
+}
+
+// The fused form of an integer literal followed by a word, or OP_PUSH.
+Op literalOp(Op next) {
+    switch (next) {
+        case OP_ADD: return OP_LIT_ADD;
+        case OP_SUB: return OP_LIT_SUB;
+        case OP_MUL: return OP_LIT_MUL;
+        case OP_LT: return OP_LIT_LT;
+        case OP_GT: return OP_LIT_GT;
+        case OP_LE: return OP_LIT_LE;
+        case OP_GE: return OP_LIT_GE;
+        case OP_EQ: return OP_LIT_EQ;
+        case OP_NE: return OP_LIT_NE;
+        case OP_MOD: return OP_LIT_MOD;
+        default: return OP_PUSH;
+    }
+}
+
+void prepareItems(std::vector<Item>& list) {
+    markVariableMoves(list);
+    for (size_t k = 0; k + 1 < list.size(); ++k) {
+        Item& it = list[k];
+        if (it.op == OP_PUSH && it.kind == NUMBER && it.payload.isInt()) it.op = literalOp(list[k + 1].op);
+    }
 }
 
 }  // namespace zarvex

@@ -141,9 +141,122 @@ template <Op O>
             }
             return true;
         }
+        case OP_MOD: {
+            if (!bothInts(sp) || sp[-1].i == 0) return false;
+            int32_t a = sp[-2].i, b = sp[-1].i;
+            int32_t r = a % b;  // truncated; floored below when the signs differ
+            if (r != 0 && (r < 0) != (b < 0)) r += b;
+            sp[-2].i = r;
+            --sp;
+            return true;
+        }
+        case OP_NOT:
+            if (sp == stack.base || !sp[-1].isNumber()) return false;
+            sp[-1].i = sp[-1].kind == Kind::Int && sp[-1].i == 0;
+            sp[-1].kind = Kind::Int;
+            return true;
+        case OP_NIP:
+            if (sp - stack.base < 2) return false;
+            sp[-2] = std::move(sp[-1]);
+            (--sp)->~Value();
+            return true;
+        case OP_VAR: {
+            // The next item names the variable; the loop skips it.
+            if (sp == stack.base || pc >= itemCount) return false;
+            const Item& name = items[pc];
+            if (name.kind != VARIABLE) return false;
+            varTable[name.number - 1] = std::move(sp[-1]);
+            (--sp)->~Value();
+            variableLoan.slot = 0;
+            ++pc;
+            return true;
+        }
+        case OP_GET: {
+            // s p -- s x for a list or string and a position inside it.
+            if (sp - stack.base < 2 || sp[-1].kind != Kind::Int || !sp[-2].isSeq()) return false;
+            const Value& s = sp[-2];
+            int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
+            if (p == 0) p = n;
+            if (p < 0) p += n + 1;
+            if (p < 1 || p > n) return false;
+            sp[-1] = s.seqAt(size_t(p - 1));
+            return true;
+        }
+        case OP_SET: {
+            // s x p -- s' for a list, or a string and a character code,
+            // and a position inside it.
+            if (sp - stack.base < 3 || sp[-1].kind != Kind::Int) return false;
+            Value& s = sp[-3];
+            Value& x = sp[-2];
+            if (!s.isList() && !(s.isStr() && x.isByte())) return false;
+            int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
+            if (p == 0) p = n;
+            if (p < 0) p += n + 1;
+            if (p < 1 || p > n) return false;
+            if (s.isList()) s.mutList()[size_t(p - 1)] = std::move(x);
+            else s.mutStr()[size_t(p - 1)] = char(x.i);
+            --sp;  // p is an integer
+            (--sp)->~Value();
+            return true;
+        }
+        case OP_CHAIN: {
+            // a b -- c when c is a appended with b and keeps a's kind.
+            if (sp - stack.base < 2) return false;
+            Value& a = sp[-2];
+            Value& b = sp[-1];
+            if (a.isList()) {
+                if (b.isNumber()) {
+                    a.mutList().push_back(b);
+                } else if (b.isList()) {
+                    if (&a.listItems() == &b.listItems()) return false;
+                    std::vector<Value>& items = a.mutList();
+                    items.insert(items.end(), b.listItems().begin(), b.listItems().end());
+                } else {
+                    return false;
+                }
+            } else if (a.isStr()) {
+                if (b.isByte()) a.mutStr().push_back(char(b.i));
+                else if (b.isStr() && a.s != b.s) a.mutStr() += b.strBytes();
+                else return false;
+            } else {
+                return false;
+            }
+            (--sp)->~Value();
+            return true;
+        }
         default:
             return false;
     }
+}
+
+// An integer literal k and the word after it in one step: a k op.
+template <Op O>
+[[gnu::always_inline]] inline bool runLiteral(int32_t k, Value*& sp) {
+    if (sp == stack.base || sp[-1].kind != Kind::Int) return false;
+    int64_t a = sp[-1].i;
+    int64_t r;
+    switch (O) {
+        case OP_LIT_ADD: r = a + k; break;
+        case OP_LIT_SUB: r = a - k; break;
+        case OP_LIT_MUL: r = a * k; break;
+        case OP_LIT_LT: r = a < k; break;
+        case OP_LIT_GT: r = a > k; break;
+        case OP_LIT_LE: r = a <= k; break;
+        case OP_LIT_GE: r = a >= k; break;
+        case OP_LIT_EQ: r = a == k; break;
+        case OP_LIT_NE: r = a != k; break;
+        case OP_LIT_MOD: {
+            if (k == 0) return false;
+            int64_t m = a % k;
+            if (m != 0 && (m < 0) != (k < 0)) m += k;
+            r = m;
+            break;
+        }
+        default: return false;
+    }
+    if (r < MIN_INT || r > MAX_INT) return false;
+    sp[-1].i = int32_t(r);
+    return true;
 }
 
 }  // namespace
@@ -198,8 +311,11 @@ void process() {
         &&op_add,  &&op_sub,  &&op_mul,     &&op_lt,   &&op_gt,  &&op_le, &&op_ge, &&op_eq, &&op_ne,
         &&op_dup,  &&op_drop, &&op_swap,    &&op_over, &&op_if,  &&op_else, &&op_endif, &&op_endfor,
         &&op_takevar,
+        &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
+        &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
+        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_TAKEVAR + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_LIT_MOD + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -226,6 +342,13 @@ void process() {
     label:                                                  \
     if (runInline<op>(*it, pc, sp)) NEXT();                 \
     goto op_call;
+#define LITERAL(op, label)                                  \
+    label:                                                  \
+    if (runLiteral<op>(it->payload.i, sp)) {                \
+        pc += 2;                                            \
+        DISPATCH();                                         \
+    }                                                       \
+    goto op_push;
 
     try {
         DISPATCH();
@@ -320,10 +443,28 @@ void process() {
         INLINE(OP_ELSE, op_else)
         INLINE(OP_ENDIF, op_endif)
         INLINE(OP_ENDFOR, op_endfor)
+        INLINE(OP_MOD, op_mod)
+        INLINE(OP_NOT, op_not)
+        INLINE(OP_NIP, op_nip)
+        INLINE(OP_VAR, op_var)
+        INLINE(OP_GET, op_get)
+        INLINE(OP_SET, op_set)
+        INLINE(OP_CHAIN, op_chain)
+        LITERAL(OP_LIT_ADD, op_lit_add)
+        LITERAL(OP_LIT_SUB, op_lit_sub)
+        LITERAL(OP_LIT_MUL, op_lit_mul)
+        LITERAL(OP_LIT_LT, op_lit_lt)
+        LITERAL(OP_LIT_GT, op_lit_gt)
+        LITERAL(OP_LIT_LE, op_lit_le)
+        LITERAL(OP_LIT_GE, op_lit_ge)
+        LITERAL(OP_LIT_EQ, op_lit_eq)
+        LITERAL(OP_LIT_NE, op_lit_ne)
+        LITERAL(OP_LIT_MOD, op_lit_mod)
     } catch (...) {
         if (!handedOver) handOver();
         throw;
     }
+#undef LITERAL
 #undef INLINE
 #undef NEXT
 #undef DISPATCH
