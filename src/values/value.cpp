@@ -3,6 +3,57 @@
 
 namespace zarvex {
 
+namespace {
+
+// Free lists of blocks of one size each, carved out of 64 KiB chunks. The
+// interpreter is single-threaded; blocks are reused, never given back.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+constexpr size_t BLOCK_SIZES = 2;
+constexpr size_t CHUNK_BYTES = 64 * 1024;
+FreeBlock* freeBlocks[BLOCK_SIZES] = {nullptr, nullptr};
+size_t blockSizes[BLOCK_SIZES] = {sizeof(StrObj), sizeof(ListObj)};
+
+size_t poolOf(size_t size) {
+    for (size_t k = 0; k < BLOCK_SIZES; ++k)
+        if (blockSizes[k] == size) return k;
+    return BLOCK_SIZES;
+}
+
+void refill(size_t pool) {
+    size_t size = blockSizes[pool];
+    char* chunk = static_cast<char*>(::operator new(CHUNK_BYTES));
+    for (size_t offset = 0; offset + size <= CHUNK_BYTES; offset += size) {
+        FreeBlock* b = reinterpret_cast<FreeBlock*>(chunk + offset);
+        b->next = freeBlocks[pool];
+        freeBlocks[pool] = b;
+    }
+}
+
+}  // namespace
+
+void* takeBlock(size_t size) {
+    size_t pool = poolOf(size);
+    if (pool == BLOCK_SIZES) return ::operator new(size);
+    if (!freeBlocks[pool]) refill(pool);
+    FreeBlock* b = freeBlocks[pool];
+    freeBlocks[pool] = b->next;
+    return b;
+}
+
+void giveBlock(void* block, size_t size) noexcept {
+    size_t pool = poolOf(size);
+    if (pool == BLOCK_SIZES) {
+        ::operator delete(block);
+        return;
+    }
+    FreeBlock* b = static_cast<FreeBlock*>(block);
+    b->next = freeBlocks[pool];
+    freeBlocks[pool] = b;
+}
+
 Value Value::str(std::string bytes) {
     Value r;
     r.kind = Kind::Str;

@@ -37,14 +37,24 @@ constexpr int32_t MAX_INT = 1073741823;
 
 struct Value;
 
+// Strings and lists are made and freed in great numbers ("split" of a long
+// text), so their headers come from free lists of their own rather than
+// from the general allocator (see value.cpp).
+void* takeBlock(size_t size);
+void giveBlock(void* block, size_t size) noexcept;
+
 struct StrObj {
     size_t refs = 1;
     std::string bytes;
+    static void* operator new(size_t size) { return takeBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
 };
 
 struct ListObj {
     size_t refs = 1;
     std::vector<Value> items;
+    static void* operator new(size_t size) { return takeBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
 };
 
 struct Value {

@@ -116,7 +116,10 @@ Value totalOf(const Value& x) {
             continue;
         }
         const Value& e = (*level.items)[level.next++];
-        if (e.isNumber()) level.total = addValues(level.total, e);
+        if (e.isInt() && level.total.isInt()) {
+            // The common case: integers, exactly, until the total leaves the range.
+            level.total = Value::number64(int64_t(level.total.i) + e.i);
+        } else if (e.isNumber()) level.total = addValues(level.total, e);
         else if (e.isStr()) level.total = addValues(level.total, stringTotal(e));
         else levels.push_back({&e.listItems(), 0, Value::integer(0)});
     }
