@@ -46,8 +46,19 @@ void prepareItems(std::vector<Item>& list) {
     markVariableMoves(list);
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         Item& it = list[k];
-        if (it.op == OP_PUSH && it.kind == NUMBER && it.payload.isInt()) it.op = literalOp(list[k + 1].op);
+        if (it.op != OP_PUSH || it.kind != NUMBER || !it.payload.isInt()) continue;
+        Op next = list[k + 1].op;
+        bool comparison = next >= OP_LT && next <= OP_NE;
+        if (comparison && k + 2 < list.size() && list[k + 2].op == OP_IF && list[k + 2].linked) {
+            it.op = OP_LIT_CMP_IF;
+            it.number = next;
+        } else {
+            it.op = literalOp(next);
+        }
     }
+    for (size_t k = 0; k + 2 < list.size(); ++k)
+        if (list[k].op == OP_DUP && list[k + 1].op >= OP_LIT_ADD && list[k + 1].op <= OP_LIT_CMP_IF)
+            list[k].op = OP_DUP_LIT;
 }
 
 }  // namespace zarvex

@@ -35,6 +35,11 @@ enum Op : uint8_t {
     // when the value below is an integer too.
     OP_LIT_ADD, OP_LIT_SUB, OP_LIT_MUL, OP_LIT_LT, OP_LIT_GT, OP_LIT_LE, OP_LIT_GE, OP_LIT_EQ, OP_LIT_NE,
     OP_LIT_MOD,
+    // An integer literal, a comparison and a closed "if": number holds the
+    // comparison's operation.
+    OP_LIT_CMP_IF,
+    // "dup" before a fused literal operation: «dup 1 -», «dup 0 > if».
+    OP_DUP_LIT,
 };
 
 constexpr Op opOfKind(ItemKind k) {

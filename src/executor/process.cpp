@@ -229,13 +229,23 @@ template <Op O>
     }
 }
 
-// An integer literal k and the word after it in one step: a k op.
-template <Op O>
-[[gnu::always_inline]] inline bool runLiteral(int32_t k, Value*& sp) {
-    if (sp == stack.base || sp[-1].kind != Kind::Int) return false;
-    int64_t a = sp[-1].i;
+inline bool compareWith(Op comparison, int32_t a, int32_t k) {
+    switch (comparison) {
+        case OP_LT: return a < k;
+        case OP_GT: return a > k;
+        case OP_LE: return a <= k;
+        case OP_GE: return a >= k;
+        case OP_EQ: return a == k;
+        default: return a != k;
+    }
+}
+
+// a op k for a fused literal operation; false when the result is no
+// integer (it leaves the range, or a remainder by 0).
+[[gnu::always_inline]] inline bool literalResult(Op op, int32_t a32, int32_t k, int32_t& result) {
+    int64_t a = a32;
     int64_t r;
-    switch (O) {
+    switch (op) {
         case OP_LIT_ADD: r = a + k; break;
         case OP_LIT_SUB: r = a - k; break;
         case OP_LIT_MUL: r = a * k; break;
@@ -247,7 +257,7 @@ template <Op O>
         case OP_LIT_NE: r = a != k; break;
         case OP_LIT_MOD: {
             if (k == 0) return false;
-            int64_t m = a % k;
+            int32_t m = int32_t(a) % k;  // 32-bit division: both are 31-bit integers
             if (m != 0 && (m < 0) != (k < 0)) m += k;
             r = m;
             break;
@@ -255,8 +265,15 @@ template <Op O>
         default: return false;
     }
     if (r < MIN_INT || r > MAX_INT) return false;
-    sp[-1].i = int32_t(r);
+    result = int32_t(r);
     return true;
+}
+
+// An integer literal k and the word after it in one step: a k op.
+template <Op O>
+[[gnu::always_inline]] inline bool runLiteral(int32_t k, Value*& sp) {
+    if (sp == stack.base || sp[-1].kind != Kind::Int) return false;
+    return literalResult(O, sp[-1].i, k, sp[-1].i);
 }
 
 }  // namespace
@@ -289,6 +306,7 @@ void process() {
     int32_t pc = 1;
     Value* sp = stack.top;
     const Item* it = nullptr;
+    bool flag = false;  // a condition on its way to an "if"
     bool handedOver = false;  // the globals hold the place (a handler runs)
 #ifdef ZARVEX_FUZZ
     long steps = 0;
@@ -313,9 +331,9 @@ void process() {
         &&op_takevar,
         &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
-        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod,
+        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_LIT_MOD + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_DUP_LIT + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -386,6 +404,45 @@ void process() {
         }
         new (sp++) Value(varTable[it->number - 1]);
         NEXT();
+
+    // «k < if» and the like: the comparison's flag goes straight to the "if"
+    // two items on, which then acts exactly as it would on the flag.
+    op_lit_cmp_if:
+        if (sp != stack.base && sp[-1].kind == Kind::Int) {
+            flag = compareWith(Op(it->number), sp[-1].i, it->payload.i);
+            --sp;  // an integer: nothing to release
+            pc += 2;
+            goto if_on_flag;
+        }
+        goto op_push;
+
+    // "dup" and the fused literal operation after it, without the copy:
+    // «dup 1 -» pushes top - 1, «dup 0 > if» tests the top and keeps it.
+    op_dup_lit: {
+        const Item& lit = list[pc];
+        if (sp != stack.base && sp != stack.limit && sp[-1].kind == Kind::Int) {
+            if (lit.op == OP_LIT_CMP_IF) {
+                flag = compareWith(Op(lit.number), sp[-1].i, lit.payload.i);
+                pc += 3;
+                goto if_on_flag;
+            }
+            int32_t r;
+            if (literalResult(lit.op, sp[-1].i, lit.payload.i, r)) {
+                new (sp++) Value(Value::integer(r));
+                pc += 3;
+                DISPATCH();
+            }
+        }
+        goto op_dup;
+    }
+
+    // The "if" at pc, on a flag already taken from the stack.
+    if_on_flag: {
+        const Item& opener = list[pc - 1];
+        ifstack.push_back(BlockFrame{pc, opener.elseOffset, opener.endOffset});
+        if (!flag) pc += opener.elseOffset != 0 ? opener.elseOffset : opener.endOffset - 1;
+        NEXT();
+    }
 
     op_takevar:
         if (sp == stack.limit) {
