@@ -45,7 +45,7 @@ inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
     if (a.kind == Kind::Int && b.kind == Kind::Int) {
         int64_t r = intOp(int64_t(a.i), int64_t(b.i));
         if (r >= MIN_INT && r <= MAX_INT) {
-            a.i = int32_t(r);
+            a.setInt(int32_t(r));
         } else {
             a.kind = Kind::Float;
             a.d = double(r);
@@ -53,8 +53,7 @@ inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
     } else {
         double r = floatOp(a.asDouble(), b.asDouble());
         if (fitsInt(r)) {
-            a.kind = Kind::Int;
-            a.i = int32_t(r);
+            a.setInt(int32_t(r));
         } else {
             a.kind = Kind::Float;
             a.d = r;
@@ -67,7 +66,7 @@ inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
 template <class Test>
 inline bool comparison(Value*& sp, Test test) {
     if (!bothInts(sp)) return false;
-    sp[-2].i = test(sp[-2].i, sp[-1].i);
+    sp[-2].setInt(test(sp[-2].i, sp[-1].i));
     --sp;
     return true;
 }
@@ -133,7 +132,7 @@ template <Op O>
             if (next < MIN_INT || next > MAX_INT) return false;
             bool goOn = f.step.i > 0 ? next <= f.limit.i : (f.step.i < 0 ? f.limit.i <= next : false);
             if (goOn) {
-                f.counter.i = int32_t(next);
+                f.counter.setInt(int32_t(next));
                 pc = f.position;
                 new (sp++) Value(Value::integer(int32_t(next)));
             } else {
@@ -146,13 +145,13 @@ template <Op O>
             int32_t a = sp[-2].i, b = sp[-1].i;
             int32_t r = a % b;  // truncated; floored below when the signs differ
             if (r != 0 && (r < 0) != (b < 0)) r += b;
-            sp[-2].i = r;
+            sp[-2].setInt(r);
             --sp;
             return true;
         }
         case OP_NOT:
             if (sp == stack.base || !sp[-1].isNumber()) return false;
-            sp[-1].i = sp[-1].kind == Kind::Int && sp[-1].i == 0;
+            sp[-1].setInt(sp[-1].kind == Kind::Int && sp[-1].i == 0);
             sp[-1].kind = Kind::Int;
             return true;
         case OP_NIP:
@@ -273,7 +272,10 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
 template <Op O>
 [[gnu::always_inline]] inline bool runLiteral(int32_t k, Value*& sp) {
     if (sp == stack.base || sp[-1].kind != Kind::Int) return false;
-    return literalResult(O, sp[-1].i, k, sp[-1].i);
+    int32_t r;
+    if (!literalResult(O, sp[-1].i, k, r)) return false;
+    sp[-1].setInt(r);
+    return true;
 }
 
 }  // namespace

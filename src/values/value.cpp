@@ -72,21 +72,17 @@ Value Value::emptyLike(const Value& seq) {
     return seq.isStr() ? str(std::string()) : list();
 }
 
-std::string& Value::mutStr() {
-    if (s->refs > 1) {
-        StrObj* copy = new StrObj{1, s->bytes};
-        --s->refs;
-        s = copy;
-    }
+std::string& Value::unshareStr() {
+    StrObj* copy = new StrObj{1, s->bytes};
+    --s->refs;
+    s = copy;
     return s->bytes;
 }
 
-std::vector<Value>& Value::mutList() {
-    if (l->refs > 1) {
-        ListObj* copy = new ListObj{1, l->items};
-        --l->refs;
-        l = copy;
-    }
+std::vector<Value>& Value::unshareList() {
+    ListObj* copy = new ListObj{1, l->items};
+    --l->refs;
+    l = copy;
     return l->items;
 }
 
@@ -102,7 +98,7 @@ void Value::freeList(ListObj* first) {
             if (v.kind == Kind::List && v.l->refs == 1) {
                 pending.push_back(v.l);
                 v.kind = Kind::Int;  // detach: the work list owns it now
-                v.i = 0;
+                v.bits = 0;
             }
         }
         delete obj;

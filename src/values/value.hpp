@@ -64,10 +64,15 @@ struct Value {
         double d;
         StrObj* s;
         ListObj* l;
+        uint64_t bits;  // the whole payload, for copies
     };
 
-    Value() : kind(Kind::Int), i(0) {}
-    static Value integer(int32_t v) { Value r; r.i = v; return r; }
+    // Payloads are always written and copied as 8 bytes: a 4-byte write of
+    // an integer followed by an 8-byte read of the same Value would stall
+    // the processor's store forwarding.
+    Value() : kind(Kind::Int), bits(0) {}
+    static Value integer(int32_t v) { Value r; r.bits = uint32_t(v); return r; }
+    void setInt(int32_t v) { kind = Kind::Int; bits = uint32_t(v); }
     static Value rawFloat(double v) { Value r; r.kind = Kind::Float; r.d = v; return r; }
     // A number from a double, normalized: integral values in range become integers.
     static Value number(double v);
@@ -78,14 +83,14 @@ struct Value {
     static Value list(std::vector<Value> items = {});
     static Value emptyLike(const Value& seq);   // '' for a string, [] otherwise
 
-    Value(const Value& o) : kind(o.kind), d(o.d) { retain(); }
-    Value(Value&& o) noexcept : kind(o.kind), d(o.d) { o.kind = Kind::Int; o.i = 0; }
+    Value(const Value& o) : kind(o.kind), bits(o.bits) { retain(); }
+    Value(Value&& o) noexcept : kind(o.kind), bits(o.bits) { o.kind = Kind::Int; o.bits = 0; }
     Value& operator=(const Value& o) {
-        if (this != &o) { o.retain(); release(); kind = o.kind; d = o.d; }
+        if (this != &o) { o.retain(); release(); kind = o.kind; bits = o.bits; }
         return *this;
     }
     Value& operator=(Value&& o) noexcept {
-        if (this != &o) { release(); kind = o.kind; d = o.d; o.kind = Kind::Int; o.i = 0; }
+        if (this != &o) { release(); kind = o.kind; bits = o.bits; o.kind = Kind::Int; o.bits = 0; }
         return *this;
     }
     ~Value() { release(); }
@@ -104,8 +109,8 @@ struct Value {
     const std::string& strBytes() const { return s->bytes; }
     const std::vector<Value>& listItems() const { return l->items; }
     // Private, writable contents: copies the object first when it is shared.
-    std::string& mutStr();
-    std::vector<Value>& mutList();
+    std::string& mutStr() { return s->refs == 1 ? s->bytes : unshareStr(); }
+    std::vector<Value>& mutList() { return l->refs == 1 ? l->items : unshareList(); }
     bool shared() const { return isSeq() && (kind == Kind::Str ? s->refs : l->refs) > 1; }
 
     // Sequence access that treats a string as its list of codes.
@@ -124,6 +129,8 @@ private:
         else if (kind == Kind::List) { if (--l->refs == 0) freeList(l); }
     }
     static void freeList(ListObj* l);
+    std::string& unshareStr();
+    std::vector<Value>& unshareList();
 };
 
 static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");

@@ -94,6 +94,33 @@ Value stringTotal(const Value& s) {
     return Value::number64(total);
 }
 
+// A running total by the rules of "+": exact while it is an integer,
+// a double (normalized after every addition) once it is not.
+struct Total {
+    bool isFloat = false;
+    int64_t i = 0;
+    double d = 0;
+
+    void normalize(double x) {
+        isFloat = !fitsInt(x);
+        if (isFloat) d = x;
+        else i = int64_t(x);
+    }
+    void add(int32_t v) {
+        if (isFloat) return normalize(d + v);
+        i += v;
+        if (i < MIN_INT || i > MAX_INT) {
+            isFloat = true;
+            d = double(i);
+        }
+    }
+    void add(const Value& v) {  // a number
+        if (v.isInt()) add(v.i);
+        else normalize((isFloat ? d : double(i)) + v.d);
+    }
+    Value value() const { return isFloat ? Value::rawFloat(d) : Value::integer(int32_t(i)); }
+};
+
 // total(x): x for a number, else 0 plus the total of each element in
 // order, each addition by the rules of "+". Nested lists are walked with a
 // work list of their own, so any depth of nesting is fine.
@@ -103,25 +130,25 @@ Value totalOf(const Value& x) {
     struct Level {
         const std::vector<Value>* items;
         size_t next;
-        Value total;
+        Total total;
     };
-    std::vector<Level> levels{{&x.listItems(), 0, Value::integer(0)}};
+    std::vector<Level> levels{{&x.listItems(), 0, Total()}};
     for (;;) {
         Level& level = levels.back();
-        if (level.next == level.items->size()) {
-            Value done = std::move(level.total);
+        const std::vector<Value>& items = *level.items;
+        size_t k = level.next;
+        while (k < items.size() && items[k].isNumber()) level.total.add(items[k++]);
+        if (k == items.size()) {
+            Value done = level.total.value();
             levels.pop_back();
             if (levels.empty()) return done;
-            levels.back().total = addValues(levels.back().total, done);
+            levels.back().total.add(done);
             continue;
         }
-        const Value& e = (*level.items)[level.next++];
-        if (e.isInt() && level.total.isInt()) {
-            // The common case: integers, exactly, until the total leaves the range.
-            level.total = Value::number64(int64_t(level.total.i) + e.i);
-        } else if (e.isNumber()) level.total = addValues(level.total, e);
-        else if (e.isStr()) level.total = addValues(level.total, stringTotal(e));
-        else levels.push_back({&e.listItems(), 0, Value::integer(0)});
+        const Value& e = items[k];
+        level.next = k + 1;
+        if (e.isStr()) level.total.add(stringTotal(e));
+        else levels.push_back({&e.listItems(), 0, Total()});
     }
 }
 

@@ -80,7 +80,7 @@ void bitwise(const char* operation, Op op) {
     Value& a = at(-2);
     const Value& b = stack.back();
     if (a.isInt() && b.isInt()) {
-        a.i = int32_t(op(uint32_t(a.i), uint32_t(b.i)));
+        a.setInt(int32_t(op(uint32_t(a.i), uint32_t(b.i))));
         stack.pop_back();
         return;
     }
@@ -164,7 +164,7 @@ void bitnot() {
     Value& x = at(-1);
     if (x.isSeq()) failSequenceOp("not_bits");
     if (x.isInt()) {
-        x.i = -x.i - 1;
+        x.setInt(-x.i - 1);
         return;
     }
     double w = std::floor(x.d);
