@@ -40,6 +40,9 @@ enum Op : uint8_t {
     OP_LIT_CMP_IF,
     // "dup" before a fused literal operation: «dup 1 -», «dup 0 > if».
     OP_DUP_LIT,
+    // «v a b set var v» with a and b literals or other variables: the
+    // element is replaced right in the variable's list.
+    OP_VAR_UPDATE,
 };
 
 constexpr Op opOfKind(ItemKind k) {

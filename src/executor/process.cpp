@@ -333,9 +333,9 @@ void process() {
         &&op_takevar,
         &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
-        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit,
+        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_DUP_LIT + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_VAR_UPDATE + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -444,6 +444,31 @@ void process() {
         ifstack.push_back(BlockFrame{pc, opener.elseOffset, opener.endOffset});
         if (!flag) pc += opener.elseOffset != 0 ? opener.elseOffset : opener.endOffset - 1;
         NEXT();
+    }
+
+    // «v a b set var v»: when b is a position inside the list (or a string
+    // and a a character code) in v, a replaces that element in place; the
+    // stack is as it would be after the six items. Anything else runs them
+    // one by one.
+    op_var_update: {
+        Value& target = varTable[it->number - 1];
+        const Item& ia = list[pc];
+        const Item& ib = list[pc + 1];
+        const Value& a = ia.kind == VARIABLE ? varTable[ia.number - 1] : ia.payload;
+        const Value& b = ib.kind == VARIABLE ? varTable[ib.number - 1] : ib.payload;
+        if (b.isInt() && (target.isList() || (target.isStr() && a.isByte()))) {
+            int64_t n = int64_t(target.seqLength()), p = b.i;
+            if (p == 0) p = n;
+            if (p < 0) p += n + 1;
+            if (p >= 1 && p <= n) {
+                if (target.isList()) target.mutList()[size_t(p - 1)] = a;
+                else target.mutStr()[size_t(p - 1)] = char(a.i);
+                variableLoan.slot = 0;
+                pc += 6;
+                DISPATCH();
+            }
+        }
+        goto op_takevar;
     }
 
     op_takevar:

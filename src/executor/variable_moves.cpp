@@ -66,9 +66,22 @@ bool movableRead(const std::vector<Item>& list, size_t k) {
 
 }  // namespace
 
+// «v a b set var v», a and b each a literal or a read of another variable.
+bool updateInVariable(const std::vector<Item>& list, size_t k) {
+    if (k + 5 >= list.size()) return false;
+    const Item& v = list[k];
+    auto operand = [&](const Item& it) {
+        return it.kind == NUMBER || it.kind == STRING || (it.kind == VARIABLE && it.number != v.number);
+    };
+    return operand(list[k + 1]) && operand(list[k + 2]) && isWord(list[k + 3], lset) &&
+           isWord(list[k + 4], setvar) && list[k + 5].kind == VARIABLE && list[k + 5].number == v.number;
+}
+
 void markVariableMoves(std::vector<Item>& list) {
-    for (size_t k = 0; k < list.size(); ++k)
-        if (list[k].op == OP_PUSHVAR && movableRead(list, k)) list[k].op = OP_TAKEVAR;
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (list[k].op != OP_PUSHVAR || !movableRead(list, k)) continue;
+        list[k].op = updateInVariable(list, k) ? OP_VAR_UPDATE : OP_TAKEVAR;
+    }
 }
 
 void returnLoanedVariable() {
