@@ -101,8 +101,23 @@ void setRaw() {
 
 }  // namespace
 
+#ifdef ZARVEX_FUZZ
+// Fuzzing bounds every input's output too: a program that prints its
+// growing stack in a loop would otherwise take minutes within the budget
+// of items.
+constexpr size_t FUZZ_OUTPUT_BUDGET = 1 << 20;
+size_t fuzzOutput = 0;
+#endif
+
 void out(const char* bytes, size_t n) {
     if (!consoleTouched) touchConsole();
+#ifdef ZARVEX_FUZZ
+    fuzzOutput += n;
+    if (fuzzOutput > FUZZ_OUTPUT_BUDGET) {
+        fuzzOutput = 0;
+        exitProcess(0);
+    }
+#endif
     if (n >= OUT_CAPACITY) {
         flushOut();
         writeAll(1, bytes, n, outBroken);

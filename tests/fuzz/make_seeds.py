@@ -21,4 +21,10 @@ for name in sorted(os.listdir(os.path.join(sys.argv[1], "programs"))):
         with open(os.path.join(out, f"{name[:-6]}-{count:04d}.zvx"), "wb") as f:
             f.write(prog.encode("latin-1"))
         count += 1
+# Inputs the fuzzer once found trouble with stay in the seeds.
+regressions = os.path.join(sys.argv[1], "fuzz", "regressions")
+for name in sorted(os.listdir(regressions)):
+    with open(os.path.join(regressions, name), "rb") as src, open(os.path.join(out, "regression-" + name), "wb") as dst:
+        dst.write(src.read())
+    count += 1
 print(f"{count} seeds in {out}")
