@@ -7,24 +7,20 @@
 
 namespace zarvex {
 
-namespace {
-
-std::string format(const char* fmt, long long a, long long b) {
+std::string formatMessage(const char* fmt, long long a, long long b) {
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, a, b);
     return buf;
 }
 
-}  // namespace
-
 void raiseFailure(int number, std::string message) { throw Failure{number, std::move(message)}; }
 
 void failReading(int64_t index, int64_t length) {
-    raiseFailure(106, format("index %lld out of bounds, reading sequence length %lld", index, length));
+    raiseFailure(106, formatMessage("index %lld out of bounds, reading sequence length %lld", index, length));
 }
 
 void failAssigning(int64_t index, int64_t length) {
-    raiseFailure(6, format("index %lld out of bounds, assigning to sequence length %lld", index, length));
+    raiseFailure(6, formatMessage("index %lld out of bounds, assigning to sequence length %lld", index, length));
 }
 
 std::string messageValue(const Value& v) {

@@ -31,6 +31,9 @@ struct Failure {
 [[noreturn]] void failAtomLength();                                       // 36
 [[noreturn]] void failRepeatCount();                                      // 52
 
+// A message template with two "%lld" placeholders, filled.
+std::string formatMessage(const char* fmt, long long a, long long b);
+
 // A value written into a failure message, shortened when it is long.
 std::string messageValue(const Value& v);
 

@@ -13,12 +13,6 @@ namespace zarvex {
 
 namespace {
 
-std::string format(const char* fmt, long long a, long long b) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, a, b);
-    return buf;
-}
-
 // The 0-based position of element `index` in a sequence of length n, or -1
 // when there is no such element.
 int64_t elementPosition(int64_t index, size_t length) {
@@ -115,23 +109,23 @@ Value writeElement(const Value& seq, int64_t index, Value v) {
 SliceBounds resolveSlice(size_t length, int64_t first, int64_t last) {
     const int64_t n = int64_t(length);
     if (first > n + 1)
-        raiseFailure(10, format("slice starts past end of sequence (%lld > %lld)", first, n));
+        raiseFailure(10, formatMessage("slice starts past end of sequence (%lld > %lld)", first, n));
     if (first <= 0) {
         // A first bound before the beginning has no message of its own in
         // the slice family; it is failure 10 with the mirror-image wording.
         if (first < -n)
-            raiseFailure(10, format("slice starts before beginning of sequence (%lld < %lld)", first, -n));
+            raiseFailure(10, formatMessage("slice starts before beginning of sequence (%lld < %lld)", first, -n));
         first = n + 1 + first;
     }
     if (last > n)
-        raiseFailure(11, format("slice ends past end of sequence (%lld > %lld)", last, n));
+        raiseFailure(11, formatMessage("slice ends past end of sequence (%lld > %lld)", last, n));
     if (last < 0) {
         if (last < -(n + 1))
-            raiseFailure(11, format("slice end(%lld) less than negative length(%lld)", last, -n));
+            raiseFailure(11, formatMessage("slice end(%lld) less than negative length(%lld)", last, -n));
         last = n + 1 + last;
     }
     if (last < first - 1)
-        raiseFailure(9, format("slice length is negative [%lld..%lld]", first, last));
+        raiseFailure(9, formatMessage("slice length is negative [%lld..%lld]", first, last));
     return SliceBounds{size_t(first - 1), size_t(last)};
 }
 

@@ -7,11 +7,12 @@ run ended normally, failed, quit, or was stopped by SIGINT.
 usage: input_pty_test.py ZARVEX
 """
 import os
-import select
 import signal
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptyutil import drain, read_until  # noqa: E402
 
 try:
     import pty
@@ -19,41 +20,6 @@ try:
 except ImportError:
     print("no pty support here: skipped")
     sys.exit(0)
-
-
-def read_until(fd, needle, timeout=10):
-    data = b""
-    end = time.time() + timeout
-    while needle not in data:
-        left = end - time.time()
-        if left <= 0:
-            raise AssertionError(f"timed out waiting for {needle!r}; got {data!r}")
-        r, _, _ = select.select([fd], [], [], left)
-        if not r:
-            continue
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        data += chunk
-    return data
-
-
-def drain(fd):
-    data = b""
-    while True:
-        r, _, _ = select.select([fd], [], [], 0.2)
-        if not r:
-            return data
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:
-            return data
-        if not chunk:
-            return data
-        data += chunk
 
 
 def run(binary, program, script):

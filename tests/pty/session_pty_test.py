@@ -6,10 +6,11 @@ status 0 and the terminal settings as they were.
 usage: session_pty_test.py ZARVEX
 """
 import os
-import select
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptyutil import read_until  # noqa: E402
 
 try:
     import pty
@@ -17,25 +18,6 @@ try:
 except ImportError:
     print("no pty support here: skipped")
     sys.exit(0)
-
-
-def read_until(fd, needle, timeout=10):
-    data = b""
-    end = time.time() + timeout
-    while needle not in data:
-        left = end - time.time()
-        if left <= 0:
-            raise SystemExit(f"timed out waiting for {needle!r}; got {data!r}")
-        r, _, _ = select.select([fd], [], [], left)
-        if r:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            data += chunk
-    return data
 
 
 def main():

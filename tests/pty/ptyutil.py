@@ -1,0 +1,41 @@
+"""Reading from a pseudo-terminal's master side, for the pty tests."""
+import os
+import select
+import time
+
+
+def read_until(fd, needle, timeout=10):
+    """Everything the terminal shows until needle appears."""
+    data = b""
+    end = time.time() + timeout
+    while needle not in data:
+        left = end - time.time()
+        if left <= 0:
+            raise AssertionError(f"timed out waiting for {needle!r}; got {data!r}")
+        r, _, _ = select.select([fd], [], [], left)
+        if not r:
+            continue
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+def drain(fd):
+    """Whatever the terminal still shows, without waiting for more."""
+    data = b""
+    while True:
+        r, _, _ = select.select([fd], [], [], 0.2)
+        if not r:
+            return data
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:
+            return data
+        if not chunk:
+            return data
+        data += chunk
