@@ -57,6 +57,29 @@ def crash_log_that_cannot_be_created():
     r = run(b"1 0 /", folder)
     check("no ex.err: status", r.returncode == 2, r.returncode)
     check("no ex.err: report", b"*** Location: .. 1 0 / .." in r.stderr, r.stderr)
+    if os.geteuid() != 0:  # permissions do not bind root
+        folder = tempfile.mkdtemp()
+        with open(os.path.join(folder, "p.zvx"), "wb") as f:
+            f.write(b"1 0 /")
+        os.chmod(folder, 0o555)
+        try:
+            r = subprocess.run([BINARY, "p.zvx"], cwd=folder, capture_output=True, timeout=60)
+        finally:
+            os.chmod(folder, 0o755)
+        check("read-only folder: status", r.returncode == 2, r.returncode)
+        check("read-only folder: report", b"*** Location: .. 1 0 / .." in r.stderr, r.stderr)
+
+
+def unreadable_source():
+    if os.geteuid() == 0:
+        return  # root reads every file
+    folder = tempfile.mkdtemp()
+    path = os.path.join(folder, "secret.zvx")
+    with open(path, "wb") as f:
+        f.write(b"1 print")
+    os.chmod(path, 0)
+    r = subprocess.run([BINARY, "secret.zvx"], cwd=folder, capture_output=True, timeout=60)
+    check("unreadable source", r.returncode == 2 and r.stdout == b"couldn't open secret.zvx\n", r)
 
 
 def standard_output_that_fails():
@@ -120,7 +143,8 @@ def runaway_recursion():
 def main():
     global BINARY
     BINARY = os.path.abspath(sys.argv[1])
-    for test in (signals_keep_written_data, crash_log_that_cannot_be_created, standard_output_that_fails,
+    for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
+                 standard_output_that_fails,
                  odd_sources, large_sources, runaway_recursion):
         test()
     if failures:
