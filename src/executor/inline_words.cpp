@@ -46,7 +46,12 @@ void prepareItems(std::vector<Item>& list) {
     markVariableMoves(list);
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         Item& it = list[k];
-        if (it.op != OP_PUSH || it.kind != NUMBER || !it.payload.isInt()) continue;
+        if (it.op != OP_PUSH || it.kind != NUMBER) continue;
+        if (k + 2 < list.size() && list[k + 1].op == OP_SWAP && list[k + 2].op == OP_SET) {
+            it.op = OP_LIT_SWAP_SET;
+            continue;
+        }
+        if (!it.payload.isInt()) continue;
         Op next = list[k + 1].op;
         bool comparison = next >= OP_LT && next <= OP_NE;
         if (comparison && k + 2 < list.size() && list[k + 2].op == OP_IF && list[k + 2].linked) {

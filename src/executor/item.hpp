@@ -43,6 +43,8 @@ enum Op : uint8_t {
     // «v a b set var v» with a and b literals or other variables: the
     // element is replaced right in the variable's list.
     OP_VAR_UPDATE,
+    // «k swap set»: s p -- s' with element p replaced by the literal k.
+    OP_LIT_SWAP_SET,
 };
 
 constexpr Op opOfKind(ItemKind k) {

@@ -71,6 +71,14 @@ inline bool comparison(Value*& sp, Test test) {
     return true;
 }
 
+// Element k of a list (packed ones stay packed for an integer) or of a
+// string (x a character code), after making the sequence unshared.
+inline void setElement(Value& s, size_t k, Value x) {
+    if (s.isPackedList() && x.isInt()) s.mutPacked()[k] = x.i;
+    else if (s.isList()) s.mutList()[k] = std::move(x);
+    else s.mutStr()[k] = char(x.i);
+}
+
 // The common case of a hot word. Returns false to leave the item to its
 // handler, which handles every case, failures included, the same way.
 template <Op O>
@@ -192,8 +200,7 @@ template <Op O>
             if (p == 0) p = n;
             if (p < 0) p += n + 1;
             if (p < 1 || p > n) return false;
-            if (s.isList()) s.mutList()[size_t(p - 1)] = std::move(x);
-            else s.mutStr()[size_t(p - 1)] = char(x.i);
+            setElement(s, size_t(p - 1), std::move(x));
             --sp;  // p is an integer
             (--sp)->~Value();
             return true;
@@ -204,7 +211,11 @@ template <Op O>
             Value& a = sp[-2];
             Value& b = sp[-1];
             if (a.isList()) {
-                if (b.isNumber()) {
+                if (b.isInt() && (a.isPackedList() || a.l->items.empty())) {
+                    // Integers onto an empty list or a packed one stay packed.
+                    if (!a.isPackedList()) a = Value::packedList(0, 0);
+                    a.mutPacked().push_back(b.i);
+                } else if (b.isNumber()) {
                     a.mutList().push_back(b);
                 } else if (b.isList()) {
                     if (&a.listItems() == &b.listItems()) return false;
@@ -334,8 +345,9 @@ void process() {
         &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
         &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
+        &&op_lit_swap_set,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_VAR_UPDATE + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_LIT_SWAP_SET + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -461,8 +473,7 @@ void process() {
             if (p == 0) p = n;
             if (p < 0) p += n + 1;
             if (p >= 1 && p <= n) {
-                if (target.isList()) target.mutList()[size_t(p - 1)] = a;
-                else target.mutStr()[size_t(p - 1)] = char(a.i);
+                setElement(target, size_t(p - 1), a);
                 variableLoan.slot = 0;
                 pc += 6;
                 DISPATCH();
@@ -470,6 +481,26 @@ void process() {
         }
         goto op_takevar;
     }
+
+    // «k swap set» on s p: element p of the list (or string, for a
+    // character code) s becomes k, as the three items would leave it.
+    op_lit_swap_set:
+        if (sp - stack.base >= 2 && sp[-1].kind == Kind::Int) {
+            Value& s = sp[-2];
+            const Value& k = it->payload;
+            if (s.isList() || (s.isStr() && k.isByte())) {
+                int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
+                if (p == 0) p = n;
+                if (p < 0) p += n + 1;
+                if (p >= 1 && p <= n) {
+                    setElement(s, size_t(p - 1), k);
+                    --sp;  // p is an integer
+                    pc += 3;
+                    DISPATCH();
+                }
+            }
+        }
+        goto op_push;
 
     op_takevar:
         if (sp == stack.limit) {

@@ -64,8 +64,25 @@ Value Value::str(std::string bytes) {
 Value Value::list(std::vector<Value> items) {
     Value r;
     r.kind = Kind::List;
-    r.l = new ListObj{1, std::move(items)};
+    r.l = new ListObj;
+    r.l->items = std::move(items);
     return r;
+}
+
+Value Value::packedList(size_t n, int32_t v) {
+    Value r;
+    r.kind = Kind::List;
+    r.l = new ListObj;
+    r.l->packed.assign(n, v);
+    r.l->isPacked = true;
+    return r;
+}
+
+void ListObj::unpack() const {
+    items.reserve(packed.size());
+    for (int32_t v : packed) items.push_back(Value::integer(v));
+    std::vector<int32_t>().swap(packed);
+    isPacked = false;
 }
 
 Value Value::emptyLike(const Value& seq) {
@@ -80,10 +97,20 @@ std::string& Value::unshareStr() {
 }
 
 std::vector<Value>& Value::unshareList() {
-    ListObj* copy = new ListObj{1, l->items};
+    ListObj* copy = new ListObj;
+    copy->items = l->items;
     --l->refs;
     l = copy;
     return l->items;
+}
+
+std::vector<int32_t>& Value::unsharePacked() {
+    ListObj* copy = new ListObj;
+    copy->packed = l->packed;
+    copy->isPacked = true;
+    --l->refs;
+    l = copy;
+    return l->packed;
 }
 
 // Freeing a list frees the lists only it holds. Deeply nested lists would

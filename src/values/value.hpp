@@ -17,6 +17,12 @@
 //    so a word that changes a sequence first asks for a private copy with
 //    mutStr()/mutList(); when nothing else holds the object (count 1) that
 //    is the object itself and the change happens in place.
+//  * A list made only of integers may be held packed, as 4-byte integers
+//    instead of 16-byte Values ("repeat" of an integer, "chain" of
+//    integers onto an empty list). The execution loop's fast paths for
+//    "get", "set", "chain" and "sum" work on the packed form; every other
+//    access through listItems() or mutList() unpacks the list first, for
+//    good, so the rest of the interpreter only ever sees Values.
 //
 // Strings and lists together are the sequences. A string read element by
 // element gives integers (its byte codes); equality and ordering treat a
@@ -52,7 +58,15 @@ struct StrObj {
 
 struct ListObj {
     size_t refs = 1;
-    std::vector<Value> items;
+    // The elements: items, or packed while every element is an integer and
+    // nothing has asked for the items. Unpacking changes no element, so it
+    // may happen on a shared, const list.
+    mutable std::vector<Value> items;
+    mutable std::vector<int32_t> packed;
+    mutable bool isPacked = false;
+
+    void unpack() const;
+    size_t length() const { return isPacked ? packed.size() : items.size(); }
     static void* operator new(size_t size) { return takeBlock(size); }
     static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
 };
@@ -107,16 +121,28 @@ struct Value {
     bool isByte() const { return kind == Kind::Int && i >= 0 && i <= 255; }
 
     const std::string& strBytes() const { return s->bytes; }
-    const std::vector<Value>& listItems() const { return l->items; }
+    const std::vector<Value>& listItems() const {
+        if (l->isPacked) l->unpack();
+        return l->items;
+    }
     // Private, writable contents: copies the object first when it is shared.
     std::string& mutStr() { return s->refs == 1 ? s->bytes : unshareStr(); }
-    std::vector<Value>& mutList() { return l->refs == 1 ? l->items : unshareList(); }
+    std::vector<Value>& mutList() {
+        if (l->isPacked) l->unpack();
+        return l->refs == 1 ? l->items : unshareList();
+    }
+    // The packed form: a list of n copies of v, and writable access to the
+    // integers of an unshared packed list.
+    static Value packedList(size_t n, int32_t v);
+    bool isPackedList() const { return kind == Kind::List && l->isPacked; }
+    std::vector<int32_t>& mutPacked() { return l->refs == 1 ? l->packed : unsharePacked(); }
     bool shared() const { return isSeq() && (kind == Kind::Str ? s->refs : l->refs) > 1; }
 
     // Sequence access that treats a string as its list of codes.
-    size_t seqLength() const { return kind == Kind::Str ? s->bytes.size() : l->items.size(); }
+    size_t seqLength() const { return kind == Kind::Str ? s->bytes.size() : l->length(); }
     Value seqAt(size_t index0) const {
-        return kind == Kind::Str ? integer((unsigned char)s->bytes[index0]) : l->items[index0];
+        if (kind == Kind::Str) return integer((unsigned char)s->bytes[index0]);
+        return l->isPacked ? integer(l->packed[index0]) : l->items[index0];
     }
 
 private:
@@ -131,6 +157,7 @@ private:
     static void freeList(ListObj* l);
     std::string& unshareStr();
     std::vector<Value>& unshareList();
+    std::vector<int32_t>& unsharePacked();
 };
 
 static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");

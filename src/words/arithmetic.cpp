@@ -121,12 +121,20 @@ struct Total {
     Value value() const { return isFloat ? Value::rawFloat(d) : Value::integer(int32_t(i)); }
 };
 
+// The total of a packed list of integers, without unpacking it.
+Total packedTotal(const Value& list) {
+    Total t;
+    for (int32_t v : list.l->packed) t.add(v);
+    return t;
+}
+
 // total(x): x for a number, else 0 plus the total of each element in
 // order, each addition by the rules of "+". Nested lists are walked with a
 // work list of their own, so any depth of nesting is fine.
 Value totalOf(const Value& x) {
     if (x.isNumber()) return x;
     if (x.isStr()) return stringTotal(x);
+    if (x.isPackedList()) return packedTotal(x).value();
     struct Level {
         const std::vector<Value>* items;
         size_t next;
@@ -148,6 +156,7 @@ Value totalOf(const Value& x) {
         const Value& e = items[k];
         level.next = k + 1;
         if (e.isStr()) level.total.add(stringTotal(e));
+        else if (e.isPackedList()) level.total.add(packedTotal(e).value());
         else levels.push_back({&e.listItems(), 0, Total()});
     }
 }

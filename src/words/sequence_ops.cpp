@@ -229,6 +229,7 @@ Value repeatItem(const Value& x, const Value& count) {
     if (!count.isInt() || count.i < 0) failRepeatCount();
     size_t c = size_t(count.i);
     if (x.isInt() && x.i >= 7 && x.i <= 255) return Value::str(std::string(c, char(x.i)));
+    if (x.isInt()) return Value::packedList(c, x.i);
     return Value::list(std::vector<Value>(c, x));
 }
 
