@@ -23,7 +23,8 @@ bool valuesEqual(const Value& a, const Value& b) {
     if (a.isList() && b.isList() && a.l == b.l) return true;
     size_t n = a.seqLength();
     if (n != b.seqLength()) return false;
-    if (a.isList() && b.isList()) {
+    if (a.isPackedList() && b.isPackedList()) return a.l->packed == b.l->packed;
+    if (a.isList() && b.isList() && !a.isPackedList() && !b.isPackedList()) {
         const auto& x = a.listItems();
         const auto& y = b.listItems();
         for (size_t k = 0; k < n; ++k)
