@@ -66,7 +66,7 @@ struct ListObj {
     mutable bool isPacked = false;
 
     void unpack() const;
-    size_t length() const { return isPacked ? packed.size() : items.size(); }
+    size_t length() const;  // defined below, once Value is complete
     static void* operator new(size_t size) { return takeBlock(size); }
     static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
 };
@@ -161,6 +161,8 @@ private:
 };
 
 static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");
+
+inline size_t ListObj::length() const { return isPacked ? packed.size() : items.size(); }
 
 // Normalization of a numeric result (see above).
 inline bool fitsInt(double v) { return v >= MIN_INT && v <= MAX_INT && v == double(int32_t(v)); }
