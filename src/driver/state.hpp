@@ -39,6 +39,8 @@ struct UserWord {
     std::string name;
     bool hasBody = false;
     const std::vector<Item>* body = nullptr;
+    const Item* bodyItems = nullptr;  // body->data() and body->size(), for calls
+    int32_t bodyCount = 0;
 };
 
 // The saved place of a caller while a user word runs.

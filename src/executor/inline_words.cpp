@@ -1,4 +1,5 @@
 // Which predefined words the execution loop runs inline.
+#include "driver/state.hpp"
 #include "executor/executor.hpp"
 #include "values/stack_words.hpp"
 #include "words/arithmetic.hpp"
@@ -44,6 +45,8 @@ Op literalOp(Op next) {
 
 void prepareItems(std::vector<Item>& list) {
     markVariableMoves(list);
+    for (Item& it : list)
+        if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         Item& it = list[k];
         if (it.op != OP_PUSH || it.kind != NUMBER) continue;

@@ -8,6 +8,8 @@
 
 namespace zarvex {
 
+struct UserWord;
+
 // Every predefined word is one handler: it takes its operands from the data
 // stack and leaves its results there.
 using WordHandler = void (*)();
@@ -66,7 +68,10 @@ struct Item {
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
     int32_t endOffset = 0;
-    WordHandler handler = nullptr;
+    union {
+        WordHandler handler = nullptr;  // WORD
+        const struct UserWord* word;    // MYWORD, once the list is prepared
+    };
     Value payload;           // NUMBER/STRING: the literal; DEFWORD and unresolved
                              // VARIABLE items: the folded name as a string
 };

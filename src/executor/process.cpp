@@ -8,6 +8,7 @@
 // itemCount, pitem and stack.top, which handlers read and move, and takes
 // it back afterwards. A user-word call saves the caller's place on
 // callStack instead of recursing, so calls never nest on the C++ stack.
+#include <algorithm>
 #include <string>
 
 #include "driver/failure.hpp"
@@ -298,6 +299,8 @@ void enterUserWord(int32_t id) {
     if (callStack.size() >= MAX_CALL_DEPTH)
         raiseFailure(FAIL_OUT_OF_MEMORY, "user-word calls nested deeper than " + std::to_string(MAX_CALL_DEPTH));
     const std::vector<Item>& body = *userWords[index].body;
+    if (callStack.size() == callStack.capacity())
+        callStack.reserve(std::min(MAX_CALL_DEPTH, std::max<size_t>(64, callStack.size() * 2)));
     callStack.push_back(CallFrame{items, itemCount, pitem});
     items = body.data();
     itemCount = int32_t(body.size());
@@ -514,14 +517,13 @@ void process() {
         NEXT();
 
     op_user: {
-        // The common case inline: a defined word, and room for a frame.
-        size_t index = size_t(userWordIndex(it->number));
-        if (index < userWords.size() && userWords[index].hasBody && callStack.size() < MAX_CALL_DEPTH &&
-            callStack.size() < callStack.capacity()) {
-            const std::vector<Item>& body = *userWords[index].body;
+        // The common case inline: a defined word, and room for a frame
+        // (the frame stack never grows beyond the depth limit).
+        const UserWord* w = it->word;
+        if (w->hasBody && callStack.size() < callStack.capacity()) {
             callStack.push_back(CallFrame{list, count, pc});
-            items = list = body.data();
-            itemCount = count = int32_t(body.size());
+            items = list = w->bodyItems;
+            itemCount = count = w->bodyCount;
             pc = 1;
             DISPATCH();
         }

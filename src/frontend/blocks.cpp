@@ -77,6 +77,8 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
         }
         UserWord& w = userWords[userWordIndex(myWordDictionary.at(name))];
         w.body = body.get();
+        w.bodyItems = body->data();
+        w.bodyCount = int32_t(body->size());
         w.hasBody = true;
         bodyStore.push_back(std::move(body));
         p = e;
