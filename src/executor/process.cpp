@@ -28,22 +28,26 @@ namespace {
 }
 
 inline bool bothInts(const Value* sp) {
-    return sp - stack.base >= 2 && sp[-2].kind == Kind::Int && sp[-1].kind == Kind::Int;
+    return sp - stack.base >= 2 && (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) == 0;
 }
 
 inline bool bothNumbers(const Value* sp) {
-    return sp - stack.base >= 2 && sp[-2].isNumber() && sp[-1].isNumber();
+    static_assert(uint8_t(Kind::Int) == 0 && uint8_t(Kind::Float) == 1, "numbers are the kinds 0 and 1");
+    return sp - stack.base >= 2 && (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) <= 1;
 }
 
 // a op b for numbers by the rules of "+", "-" and "*": integers exactly (a
 // float when the result leaves the range), otherwise in doubles.
+// Both integers: one test on the two kind bytes (Kind::Int is 0).
+inline bool intPair(const Value& a, const Value& b) { return (uint8_t(a.kind) | uint8_t(b.kind)) == 0; }
+
 template <class IntOp, class FloatOp>
 inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
     if (!bothNumbers(sp)) return false;
     Value& a = sp[-2];
     const Value& b = sp[-1];
     // Both are numbers, so a is overwritten without reference counting.
-    if (a.kind == Kind::Int && b.kind == Kind::Int) {
+    if (intPair(a, b)) {
         int64_t r = intOp(int64_t(a.i), int64_t(b.i));
         if (r >= MIN_INT && r <= MAX_INT) {
             a.setInt(int32_t(r));
@@ -136,7 +140,7 @@ template <Op O>
         case OP_ENDFOR: {
             if (rstack.empty() || sp == stack.limit) return false;
             ForFrame& f = rstack.back();
-            if (f.counter.kind != Kind::Int || f.step.kind != Kind::Int || f.limit.kind != Kind::Int) return false;
+            if ((uint8_t(f.counter.kind) | uint8_t(f.step.kind) | uint8_t(f.limit.kind)) != 0) return false;
             int64_t next = int64_t(f.counter.i) + f.step.i;
             if (next < MIN_INT || next > MAX_INT) return false;
             bool goOn = f.step.i > 0 ? next <= f.limit.i : (f.step.i < 0 ? f.limit.i <= next : false);
