@@ -372,14 +372,30 @@ void process() {
         it = &list[pc - 1];                                          \
         goto* labels[it->op];                                        \
     } while (0)
-#define NEXT()        \
+// The next item in order: one step of the cursor.
+#define NEXT()                                                      \
+    do {                                                            \
+        BUDGET()                                                    \
+        if (uint32_t(pc) >= uint32_t(count)) goto end_of_list;     \
+        ++pc;                                                       \
+        ++it;                                                       \
+        goto* labels[it->op];                                       \
+    } while (0)
+// The item after pc, once pc may have moved anywhere.
+#define NEXT_JUMPED() \
     do {              \
         ++pc;         \
         DISPATCH();   \
     } while (0)
-#define INLINE(op, label)                                   \
-    label:                                                  \
-    if (runInline<op>(*it, pc, sp)) NEXT();                 \
+// Only "if", "else", "endfor" and "var" move pc.
+#define INLINE(op, label)                                                                   \
+    label:                                                                                  \
+    if (runInline<op>(*it, pc, sp)) {                                                       \
+        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_ENDFOR || op == OP_VAR)      \
+            NEXT_JUMPED();                                                                  \
+        else                                                                                \
+            NEXT();                                                                         \
+    }                                                                                       \
     goto op_call;
 #define LITERAL(op, label)                                  \
     label:                                                  \
@@ -462,7 +478,7 @@ void process() {
         const Item& opener = list[pc - 1];
         ifstack.push_back(BlockFrame{pc, opener.elseOffset, opener.endOffset});
         if (!flag) pc += opener.elseOffset != 0 ? opener.elseOffset : opener.endOffset - 1;
-        NEXT();
+        NEXT_JUMPED();
     }
 
     // «v a b set var v»: when b is a position inside the list (or a string
@@ -534,7 +550,7 @@ void process() {
         handOver();
         enterUserWord(it->number);
         takeBack();
-        NEXT();
+        NEXT_JUMPED();
     }
 
     op_bad:
@@ -545,7 +561,7 @@ void process() {
         handOver();
         it->handler();
         takeBack();
-        NEXT();
+        NEXT_JUMPED();
 
         INLINE(OP_ADD, op_add)
         INLINE(OP_SUB, op_sub)
@@ -587,6 +603,7 @@ void process() {
     }
 #undef LITERAL
 #undef INLINE
+#undef NEXT_JUMPED
 #undef NEXT
 #undef DISPATCH
 #undef BUDGET
