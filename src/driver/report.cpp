@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 
 #include "driver/predefined_words.hpp"
@@ -89,7 +90,7 @@ std::string activeChain() {
 
 std::string shortText(const Value& v) {
     std::string s;
-    appendValueText(s, v, true);
+    appendValueText(s, v, true, 1000);
     if (s.size() > 1000) {
         s.resize(1000);
         s += "...";
@@ -128,9 +129,18 @@ void writeLog(const Failure& f) {
 int report_error(int) {
     using namespace platform;
     std::string normal = colourCode(STDERR, 7), yellow = colourCode(STDERR, 14);
-    std::string r = normal + "*** Error detected ***\n";
-    r += "*** Stack content:" + stackText();
-    r += "*** Location: .. ";
+    err(normal + "*** Error detected ***\n");
+    // The stack goes out on its own: it may be far larger than the rest.
+    try {
+#ifdef ZARVEX_FUZZ
+        err("*** Stack content:" + stackText(1 << 16));  // fuzzing bounds every run's output
+#else
+        err("*** Stack content:" + stackText());
+#endif
+    } catch (const std::bad_alloc&) {
+        err("*** Stack content:\n[... too large to show ...]\n");
+    }
+    std::string r = "*** Location: .. ";
     int32_t L = failingToken();
     int32_t last = int32_t(oitems.size());
     if (L > last) L = last + 1;
@@ -152,7 +162,11 @@ void failurePath(const Failure& f) {
     platform::keepRunningWithoutOutput();
     platform::flushOut();
     platform::err("\n", 1);
-    writeLog(f);
+    try {
+        writeLog(f);
+    } catch (const std::bad_alloc&) {
+        // No memory left for the log: the report and the status still follow.
+    }
     platform::err(" \n");
     platform::err("\nGlobal & Local Variables\n\n");
     platform::closeAllFiles();

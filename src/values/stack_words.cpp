@@ -58,11 +58,11 @@ void over() {
 // -- n : the depth before the push.
 void stklen() { pile(Value::integer(int32_t(stack.size()))); }
 
-std::string stackText() {
+std::string stackText(size_t limit) {
     std::string text = "\n[";
-    for (size_t k = 0; k < stack.size(); ++k) {
+    for (size_t k = 0; k < stack.size() && text.size() <= limit; ++k) {
         if (k) text += ", ";
-        appendValueText(text, stack[k], true);
+        appendValueText(text, stack[k], true, limit);
     }
     text += "]\n";
     return text;

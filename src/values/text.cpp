@@ -111,15 +111,33 @@ void appendQuotedElement(std::string& out, const std::string& bytes) {
     out += '"';
 }
 
+// The elements of a packed list of integers, without unpacking it.
+void appendPackedElements(std::string& out, const Value& list, size_t limit) {
+    bool first = true;
+    for (int32_t v : list.l->packed) {
+        if (out.size() > limit) return;
+        if (!first) out += ", ";
+        first = false;
+        appendInt(out, v);
+    }
+}
+
 // The nested text of a list, built without recursion so that lists nested
-// to any depth print. Braces become brackets at the end, also inside strings.
-void appendListText(std::string& out, const Value& top) {
+// to any depth print. Braces become brackets at the end, also inside
+// strings. Past limit bytes the text stops early (the crash log shortens
+// long values).
+void appendListText(std::string& out, const Value& top, size_t limit) {
     size_t start = out.size();
     struct Level { const std::vector<Value>* items; size_t next; };
     std::vector<Level> levels;
     out += '{';
-    levels.push_back({&top.listItems(), 0});
-    while (!levels.empty()) {
+    if (top.isPackedList()) {
+        appendPackedElements(out, top, limit);
+        out += '}';
+    } else {
+        levels.push_back({&top.listItems(), 0});
+    }
+    while (!levels.empty() && out.size() <= limit) {
         Level& lv = levels.back();
         if (lv.next == lv.items->size()) {
             out += '}';
@@ -134,7 +152,12 @@ void appendListText(std::string& out, const Value& top) {
             case Kind::Str: appendQuotedElement(out, e.strBytes()); break;
             case Kind::List:
                 out += '{';
-                levels.push_back({&e.listItems(), 0});
+                if (e.isPackedList()) {
+                    appendPackedElements(out, e, limit);
+                    out += '}';
+                } else {
+                    levels.push_back({&e.listItems(), 0});
+                }
                 break;
         }
     }
@@ -200,7 +223,7 @@ void appendLiteralForm(std::string& out, const Value& v) {
 
 }  // namespace
 
-void appendValueText(std::string& out, const Value& v, bool formated) {
+void appendValueText(std::string& out, const Value& v, bool formated, size_t limit) {
     switch (v.kind) {
         case Kind::Int:
         case Kind::Float:
@@ -212,7 +235,7 @@ void appendValueText(std::string& out, const Value& v, bool formated) {
             if (formated) out += '"';
             break;
         case Kind::List:
-            appendListText(out, v);
+            appendListText(out, v, limit);
             break;
     }
 }

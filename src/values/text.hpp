@@ -1,6 +1,7 @@
 // The printed forms of values.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "values/value.hpp"
@@ -14,8 +15,9 @@ void appendFloatText(std::string& out, double v);
 // The list form of a float: fixed notation from the exact binary value,
 // 15 significant fraction digits, trailing zeros dropped ("0.333333333333333").
 void appendListFloatText(std::string& out, double v);
-// The text "print" (formated false) and "pstack" (formated true) write for a value.
-void appendValueText(std::string& out, const Value& v, bool formated);
+// The text "print" (formated false) and "pstack" (formated true) write for a
+// value; with a limit, a list's text stops soon after that many bytes.
+void appendValueText(std::string& out, const Value& v, bool formated, size_t limit = SIZE_MAX);
 // The message form used by the "is not recognized" lines and failure messages.
 std::string literalForm(const Value& v);
 

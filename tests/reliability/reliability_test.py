@@ -135,6 +135,15 @@ def large_sources():
     check("deep literal: printed", r.stdout.startswith(b"[" * depth + b"7" + b"]" * depth), r.stdout[:40])
 
 
+def failure_with_a_huge_list():
+    # The crash log shortens long values without building their whole text.
+    folder = tempfile.mkdtemp()
+    r = run(b"0 3000000 repeat 1 0 /", folder)
+    check("huge list: status", r.returncode == 2, r.returncode)
+    log = open(os.path.join(folder, "ex.err"), "rb").read()
+    check("huge list: log", b"attempt to divide by 0" in log and len(log) < 20000, len(log))
+
+
 def runaway_recursion():
     r = run(b"def r r enddef r", timeout=120)
     check("runaway recursion: status", r.returncode == 7, r.returncode)
@@ -145,7 +154,7 @@ def main():
     BINARY = os.path.abspath(sys.argv[1])
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
-                 odd_sources, large_sources, runaway_recursion):
+                 odd_sources, large_sources, failure_with_a_huge_list, runaway_recursion):
         test()
     if failures:
         print("\n".join(failures))

@@ -27,6 +27,8 @@ TEST(PackedList, ReadsLikeAnyList) {
     EXPECT_EQ(compareValues(p, plain), 0);
     EXPECT_TRUE(p.isPackedList());  // reading elements does not unpack
     EXPECT_EQ(printed(p), "[7, 7, 7]");
+    EXPECT_TRUE(p.isPackedList());  // printing reads the integers as they are
+    EXPECT_EQ(p.listItems().size(), 3u);
     EXPECT_FALSE(p.isPackedList());  // the items were asked for
     EXPECT_TRUE(valuesEqual(p, plain));
 }
