@@ -1,6 +1,8 @@
 // What the user sees when a run fails.
 #pragma once
 
+#include <new>
+
 #include "driver/failure.hpp"
 
 namespace zarvex {
@@ -17,6 +19,19 @@ extern bool reportReturns;
 struct FailureShown {
     int number;
 };
+
+// Runs body; a failure it raises, or memory running out, takes the
+// failure path.
+template <class Body>
+void withFailurePath(Body body) {
+    try {
+        body();
+    } catch (const Failure& f) {
+        failurePath(f);
+    } catch (const std::bad_alloc&) {
+        failurePath(Failure{FAIL_OUT_OF_MEMORY, "out of memory"});
+    }
+}
 
 // Shows the stack and the place of the failure, then waits for a key.
 int report_error(int);

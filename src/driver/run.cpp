@@ -16,6 +16,10 @@ namespace zarvex {
 
 namespace {
 
+// runText() draws the same numbers every time, so that a run can be
+// repeated exactly (the fuzzer reruns the inputs it reports).
+constexpr uint64_t FIXED_SEED = 0x5A52564558ull;
+
 // Double precision, round to nearest, every exception masked: invalid
 // operations give NaN and overflow gives infinity, never a trap.
 void prepareFloatingPoint() {
@@ -30,34 +34,37 @@ void prepareFloatingPoint() {
     platform::exitProcess(status);
 }
 
-}  // namespace
-
-namespace {
-
 void compileText(const std::string& text) {
     programItems = preprocess2(preprocess1_5(preprocess1(text)));
-    prepareItems(programItems);
-    for (auto& body : bodyStore) prepareItems(*body);
-    items = programItems.data();
-    itemCount = int32_t(programItems.size());
-    frontEndDone = true;
+    installItems(programItems);
 }
 
 // Runs the front end and the program; failures take the failure path.
 template <class Compile>
 void runGuarded(Compile compile) {
-    try {
+    withFailurePath([&] {
         compile();
         process();
         endWithPrompt(0);
-    } catch (const Failure& f) {
-        failurePath(f);
-    } catch (const std::bad_alloc&) {
-        failurePath(Failure{FAIL_OUT_OF_MEMORY, "out of memory"});
-    }
+    });
 }
 
 }  // namespace
+
+void startUp(uint64_t seed) {
+    prepareFloatingPoint();
+    platform::startClock();
+    seedRandom(seed);
+    resetState();
+}
+
+void installItems(std::vector<Item>& list) {
+    prepareItems(list);
+    for (auto& body : bodyStore) prepareItems(*body);
+    items = list.data();
+    itemCount = int32_t(list.size());
+    frontEndDone = true;
+}
 
 void compileProgram(const std::string& path) {
     initSystem();
@@ -66,8 +73,7 @@ void compileProgram(const std::string& path) {
 
 int runText(const std::string& source, const std::vector<std::string>& args) {
     platform::exitThrows = true;
-    prepareFloatingPoint();
-    resetState();
+    startUp(FIXED_SEED);
     cmdline = args;
     try {
         runGuarded([&] {
@@ -81,10 +87,7 @@ int runText(const std::string& source, const std::vector<std::string>& args) {
 }
 
 void runInterpreter(const std::vector<std::string>& args) {
-    prepareFloatingPoint();
-    platform::startClock();
-    seedRandom(platform::fastCounter());
-    resetState();
+    startUp(platform::fastCounter());
     platform::installSignalHandlers();
     cmdline = args;
     if (cmdline.size() < 2) {

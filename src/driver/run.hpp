@@ -1,14 +1,25 @@
 // The run sequence, from command line to exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "executor/item.hpp"
+
 namespace zarvex {
 
-// Start-up steps 1 to 6: floating-point environment, clean state, the
-// constants, failure handling. Then runs the program named in args[1] (or
-// says none was given) and ends the process.
+// Start-up shared by every way of running: the floating-point
+// environment, the clock of "msec", the random generator's seed, and a
+// clean state with the constants.
+void startUp(uint64_t seed);
+
+// Makes a finished item list the one to run: readies it and every body
+// for the loop, and points items and itemCount at it.
+void installItems(std::vector<Item>& list);
+
+// Start-up, the signal handlers, then the program named in args[1] (or
+// says none was given); ends the process.
 [[noreturn]] void runInterpreter(const std::vector<std::string>& args);
 
 // Loads, tokenizes, links and extracts the program in path; stores the

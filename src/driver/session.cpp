@@ -4,12 +4,11 @@
 // and the session goes on with the stack as the report shows it.
 #include "driver/session.hpp"
 
-#include <cfenv>
 #include <memory>
-#include <new>
 
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
+#include "driver/run.hpp"
 #include "driver/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/fold.hpp"
@@ -35,26 +34,15 @@ void runEntry(const std::string& text) {
     variableLoan.slot = 0;
     frontEndDone = false;
     buildWordDictionary();
-    auto list = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
-    prepareItems(*list);
-    for (auto& body : bodyStore) prepareItems(*body);
-    entryItems = std::move(list);
-    items = entryItems->data();
-    itemCount = int32_t(entryItems->size());
-    frontEndDone = true;
+    entryItems = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
+    installItems(*entryItems);
     process();
 }
 
 // Runs an entry; false when the session ends (quit), with its status.
 bool runGuarded(const std::string& text, int& status) {
     try {
-        try {
-            runEntry(text);
-        } catch (const Failure& f) {
-            failurePath(f);
-        } catch (const std::bad_alloc&) {
-            failurePath(Failure{FAIL_OUT_OF_MEMORY, "out of memory"});
-        }
+        withFailurePath([&] { runEntry(text); });
     } catch (const FailureShown&) {
         return true;
     } catch (const platform::ProcessExit& e) {
@@ -100,9 +88,7 @@ bool entryIsOpen(const std::string& text) {
 int runSession(const std::vector<std::string>& args) {
     platform::exitThrows = true;
     reportReturns = true;
-    std::fesetround(FE_TONEAREST);
-    platform::startClock();
-    resetState();
+    startUp(platform::fastCounter());
     platform::installSignalHandlers();
     cmdline = {"zarvex"};
     cmdline.insert(cmdline.end(), args.begin(), args.end());

@@ -144,6 +144,15 @@ def failure_with_a_huge_list():
     check("huge list: log", b"attempt to divide by 0" in log and len(log) < 20000, len(log))
 
 
+def sessions_draw_different_numbers():
+    # Every run seeds "rand" afresh, the interactive mode too.
+    draws = set()
+    for _ in range(2):
+        r = subprocess.run([BINARY, "-i"], input=b"rand print\n", capture_output=True, timeout=60)
+        draws.add(r.stdout)
+    check("session seeds", len(draws) == 2, draws)
+
+
 def runaway_recursion():
     r = run(b"def r r enddef r", timeout=120)
     check("runaway recursion: status", r.returncode == 7, r.returncode)
@@ -154,7 +163,8 @@ def main():
     BINARY = os.path.abspath(sys.argv[1])
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
-                 odd_sources, large_sources, failure_with_a_huge_list, runaway_recursion):
+                 odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
+                 runaway_recursion):
         test()
     if failures:
         print("\n".join(failures))
