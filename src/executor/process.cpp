@@ -16,6 +16,8 @@
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
+#include "values/numeric.hpp"
+#include "words/sequence_ops.hpp"
 
 namespace zarvex {
 
@@ -76,12 +78,24 @@ inline bool comparison(Value*& sp, Test test) {
     return true;
 }
 
-// Element k of a list (packed ones stay packed for an integer) or of a
-// string (x a character code), after making the sequence unshared.
-inline void setElement(Value& s, size_t k, Value x) {
-    if (s.isPackedList() && x.isInt()) s.mutPacked()[k] = x.i;
-    else if (s.isList()) s.mutList()[k] = std::move(x);
-    else s.mutStr()[k] = char(x.i);
+// The 0-based element a position of "get" or "set" names in s (0 the
+// last), or -1 when there is none.
+inline int64_t wordPosition(const Value& s, int32_t p) {
+    size_t n = s.seqLength();
+    return elementPosition(p == 0 ? int64_t(n) : p, n);
+}
+
+// "set" done in place: element p of a list (packed ones stay packed for
+// an integer), or of a string when x is a character code, becomes x (moved
+// from). False, with nothing changed, for any other case.
+inline bool setInPlace(Value& s, int32_t p, Value& x) {
+    if (!s.isList() && !(s.isStr() && x.isByte())) return false;
+    int64_t k = wordPosition(s, p);
+    if (k < 0) return false;
+    if (s.isPackedList() && x.isInt()) s.mutPacked()[size_t(k)] = x.i;
+    else if (s.isList()) s.mutList()[size_t(k)] = std::move(x);
+    else s.mutStr()[size_t(k)] = char(x.i);
+    return true;
 }
 
 // The common case of a hot word. Returns false to leave the item to its
@@ -153,15 +167,11 @@ template <Op O>
             }
             return true;
         }
-        case OP_MOD: {
+        case OP_MOD:
             if (!bothInts(sp) || sp[-1].i == 0) return false;
-            int32_t a = sp[-2].i, b = sp[-1].i;
-            int32_t r = a % b;  // truncated; floored below when the signs differ
-            if (r != 0 && (r < 0) != (b < 0)) r += b;
-            sp[-2].setInt(r);
+            sp[-2].setInt(flooredMod(sp[-2].i, sp[-1].i));
             --sp;
             return true;
-        }
         case OP_NOT:
             if (sp == stack.base || !sp[-1].isNumber()) return false;
             sp[-1].setInt(sp[-1].kind == Kind::Int && sp[-1].i == 0);
@@ -186,30 +196,18 @@ template <Op O>
         case OP_GET: {
             // s p -- s x for a list or string and a position inside it.
             if (sp - stack.base < 2 || sp[-1].kind != Kind::Int || !sp[-2].isSeq()) return false;
-            const Value& s = sp[-2];
-            int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
-            if (p == 0) p = n;
-            if (p < 0) p += n + 1;
-            if (p < 1 || p > n) return false;
-            sp[-1] = s.seqAt(size_t(p - 1));
+            int64_t k = wordPosition(sp[-2], sp[-1].i);
+            if (k < 0) return false;
+            sp[-1] = sp[-2].seqAt(size_t(k));
             return true;
         }
-        case OP_SET: {
-            // s x p -- s' for a list, or a string and a character code,
-            // and a position inside it.
-            if (sp - stack.base < 3 || sp[-1].kind != Kind::Int) return false;
-            Value& s = sp[-3];
-            Value& x = sp[-2];
-            if (!s.isList() && !(s.isStr() && x.isByte())) return false;
-            int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
-            if (p == 0) p = n;
-            if (p < 0) p += n + 1;
-            if (p < 1 || p > n) return false;
-            setElement(s, size_t(p - 1), std::move(x));
+        case OP_SET:
+            // s x p -- s'
+            if (sp - stack.base < 3 || sp[-1].kind != Kind::Int || !setInPlace(sp[-3], sp[-1].i, sp[-2]))
+                return false;
             --sp;  // p is an integer
             (--sp)->~Value();
             return true;
-        }
         case OP_CHAIN: {
             // a b -- c when c is a appended with b and keeps a's kind.
             if (sp - stack.base < 2) return false;
@@ -244,6 +242,9 @@ template <Op O>
     }
 }
 
+static_assert(OP_LIT_NE - OP_LIT_LT == OP_NE - OP_LT && OP_LIT_LT - OP_LIT_ADD == OP_LT - OP_ADD,
+              "the fused literal operations follow the order of the words they fuse");
+
 inline bool compareWith(Op comparison, int32_t a, int32_t k) {
     switch (comparison) {
         case OP_LT: return a < k;
@@ -264,19 +265,18 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
         case OP_LIT_ADD: r = a + k; break;
         case OP_LIT_SUB: r = a - k; break;
         case OP_LIT_MUL: r = a * k; break;
-        case OP_LIT_LT: r = a < k; break;
-        case OP_LIT_GT: r = a > k; break;
-        case OP_LIT_LE: r = a <= k; break;
-        case OP_LIT_GE: r = a >= k; break;
-        case OP_LIT_EQ: r = a == k; break;
-        case OP_LIT_NE: r = a != k; break;
-        case OP_LIT_MOD: {
-            if (k == 0) return false;
-            int32_t m = int32_t(a) % k;  // 32-bit division: both are 31-bit integers
-            if (m != 0 && (m < 0) != (k < 0)) m += k;
-            r = m;
+        case OP_LIT_LT:
+        case OP_LIT_GT:
+        case OP_LIT_LE:
+        case OP_LIT_GE:
+        case OP_LIT_EQ:
+        case OP_LIT_NE:
+            r = compareWith(Op(op - OP_LIT_LT + OP_LT), a32, k);
             break;
-        }
+        case OP_LIT_MOD:
+            if (k == 0) return false;
+            r = flooredMod(a32, k);  // 32-bit division: both are 31-bit integers
+            break;
         default: return false;
     }
     if (r < MIN_INT || r > MAX_INT) return false;
@@ -491,16 +491,10 @@ void process() {
         const Item& ib = list[pc + 1];
         const Value& a = ia.kind == VARIABLE ? varTable[ia.number - 1] : ia.payload;
         const Value& b = ib.kind == VARIABLE ? varTable[ib.number - 1] : ib.payload;
-        if (b.isInt() && (target.isList() || (target.isStr() && a.isByte()))) {
-            int64_t n = int64_t(target.seqLength()), p = b.i;
-            if (p == 0) p = n;
-            if (p < 0) p += n + 1;
-            if (p >= 1 && p <= n) {
-                setElement(target, size_t(p - 1), a);
-                variableLoan.slot = 0;
-                pc += 6;
-                DISPATCH();
-            }
+        Value x = a;
+        if (b.isInt() && setInPlace(target, b.i, x)) {
+            pc += 6;
+            DISPATCH();
         }
         goto op_takevar;
     }
@@ -509,18 +503,11 @@ void process() {
     // character code) s becomes k, as the three items would leave it.
     op_lit_swap_set:
         if (sp - stack.base >= 2 && sp[-1].kind == Kind::Int) {
-            Value& s = sp[-2];
-            const Value& k = it->payload;
-            if (s.isList() || (s.isStr() && k.isByte())) {
-                int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
-                if (p == 0) p = n;
-                if (p < 0) p += n + 1;
-                if (p >= 1 && p <= n) {
-                    setElement(s, size_t(p - 1), k);
-                    --sp;  // p is an integer
-                    pc += 3;
-                    DISPATCH();
-                }
+            Value k = it->payload;
+            if (setInPlace(sp[-2], sp[-1].i, k)) {
+                --sp;  // p is an integer
+                pc += 3;
+                DISPATCH();
             }
         }
         goto op_push;

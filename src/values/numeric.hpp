@@ -6,6 +6,14 @@
 
 namespace zarvex {
 
+// a mod b for two integers, b not 0: floored, so the result is 0 or has
+// b's sign. Never overflows: both are 31-bit integers.
+inline int32_t flooredMod(int32_t a, int32_t b) {
+    int32_t r = a % b;  // truncated; floored below when the signs differ
+    if (r != 0 && (r < 0) != (b < 0)) r += b;
+    return r;
+}
+
 // a + b by the rules of "+": exact for integers, a float outside the
 // integer range, failure 14 ("add") for a string or list.
 inline Value addValues(const Value& a, const Value& b) {

@@ -42,9 +42,7 @@ Value modValues(const Value& a, const Value& b) {
             if (a.i == 0) failRemainderByZero();
             failDivideByZero();
         }
-        int32_t r = a.i % b.i;  // truncated; floored below when the signs differ
-        if (r != 0 && (r < 0) != (b.i < 0)) r += b.i;
-        return Value::integer(r);
+        return Value::integer(flooredMod(a.i, b.i));
     }
     // A float operand: the truncated remainder (exact) when the signs agree,
     // else a - b*floor(a/b) step by step, which gives NaN for b = 0.

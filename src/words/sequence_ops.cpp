@@ -11,16 +11,14 @@
 
 namespace zarvex {
 
-namespace {
-
-// The 0-based position of element `index` in a sequence of length n, or -1
-// when there is no such element.
 int64_t elementPosition(int64_t index, size_t length) {
     int64_t n = int64_t(length);
     if (index >= 1 && index <= n) return index - 1;
     if (index <= -1 && index >= -n) return n + index;
     return -1;
 }
+
+namespace {
 
 // Appends what v contributes to a joined list: a sequence its elements (a
 // string its codes), a number itself.
