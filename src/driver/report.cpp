@@ -26,13 +26,21 @@ namespace {
 
 constexpr const char* END_OF_FILE = "<end of file>";
 
+// The item the report points at: the current one, or the nearest of the
+// running list when pitem has left it ("getid" as the last item); null when
+// there is no list.
+const Item* reportedItem() {
+    if (items == nullptr || itemCount == 0) return nullptr;
+    int32_t p = pitem < 1 ? 1 : (pitem > itemCount ? itemCount : pitem);
+    return &items[p - 1];
+}
+
 // The token position the report points at, or oitems.size() + 1 when the
 // front end ran past its end.
 int32_t failingToken() {
     if (!frontEndDone) return frontEndToken;
-    if (itemCount == 0 || items == nullptr) return int32_t(oitems.size()) + 1;
-    int32_t p = pitem < 1 ? 1 : (pitem > itemCount ? itemCount : pitem);
-    return items[p - 1].token;
+    const Item* it = reportedItem();
+    return it ? it->token : int32_t(oitems.size()) + 1;
 }
 
 std::string tokenText(int32_t pos) {
@@ -69,11 +77,10 @@ std::string whereDetected() {
     if (!frontEndDone)
         return "detected by the front end at token " + std::to_string(frontEndToken) + " (\"" +
                tokenText(frontEndToken) + "\")" + placeOf(frontEndToken);
-    if (items == nullptr || itemCount == 0) return "detected outside any item list";
-    int32_t p = pitem < 1 ? 1 : (pitem > itemCount ? itemCount : pitem);
-    int32_t token = items[p - 1].token;
-    return "detected in " + itemName(items[p - 1]) + " at token " + std::to_string(token) + " (\"" +
-           tokenText(token) + "\")" + placeOf(token);
+    const Item* it = reportedItem();
+    if (!it) return "detected outside any item list";
+    return "detected in " + itemName(*it) + " at token " + std::to_string(it->token) + " (\"" +
+           tokenText(it->token) + "\")" + placeOf(it->token);
 }
 
 // The user words active at the failure, outermost first, each with the

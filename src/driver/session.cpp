@@ -57,13 +57,9 @@ bool runGuarded(const std::string& text, int& status) {
 bool entryIsOpen(const std::string& text) {
     int comment = 0;
     bool inString = false, inDefinition = false, nameNext = false;
-    size_t k = 0, n = text.size();
-    while (k < n) {
-        while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n')) ++k;
-        size_t start = k;
-        while (k < n && text[k] != ' ' && text[k] != '\t' && text[k] != '\n') ++k;
-        if (k == start) break;
-        std::string tok = text.substr(start, k - start);
+    std::vector<std::string> tokens;
+    splitText(text, tokens);
+    for (const std::string& tok : tokens) {
         if (comment > 0) {
             if (tok == "/#") ++comment;
             else if (tok == "#/") --comment;

@@ -19,6 +19,10 @@ std::string loadCode(const std::string& path, bool skipShebang = false);
 // name stands for the file in the crash log.
 std::string expandText(const std::string& data, bool skipShebang = false, const std::string& name = "<input>");
 
+// Appends the tokens of a text (cut at spaces, tabs and line feeds) to
+// tokens, and where each starts to offsets when given.
+void splitText(const std::string& text, std::vector<std::string>& tokens, std::vector<size_t>* offsets = nullptr);
+
 // Splits the text into tokens (kept in oitems) and classifies them into items.
 std::vector<Item> preprocess1(const std::string& text);
 // The same for more text of a program whose tokens, variables and user

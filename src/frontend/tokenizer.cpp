@@ -20,16 +20,7 @@ namespace {
 // Appends the tokens of the text to oitems, and where each one came from.
 void splitTokens(const std::string& text) {
     std::vector<size_t> offsets;
-    size_t k = 0, n = text.size();
-    while (k < n) {
-        while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n')) ++k;
-        size_t start = k;
-        while (k < n && text[k] != ' ' && text[k] != '\t' && text[k] != '\n') ++k;
-        if (k > start) {
-            oitems.emplace_back(text, start, k - start);
-            offsets.push_back(start);
-        }
-    }
+    splitText(text, oitems, &offsets);
     recordTokenOrigins(offsets);
 }
 
@@ -75,6 +66,19 @@ void registerUserWord(const std::string& name) {
 }
 
 }  // namespace
+
+void splitText(const std::string& text, std::vector<std::string>& tokens, std::vector<size_t>* offsets) {
+    size_t k = 0, n = text.size();
+    while (k < n) {
+        while (k < n && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n')) ++k;
+        size_t start = k;
+        while (k < n && text[k] != ' ' && text[k] != '\t' && text[k] != '\n') ++k;
+        if (k > start) {
+            tokens.emplace_back(text, start, k - start);
+            if (offsets) offsets->push_back(start);
+        }
+    }
+}
 
 std::string notRecognizedLine(const Value& what, const char* tail) {
     return literalForm(Value::list({what, Value::str(tail)})) + "\n";

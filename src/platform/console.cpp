@@ -178,8 +178,6 @@ void err(const char* bytes, size_t n) {
     writeAll(2, bytes, n, ignored);
 }
 
-bool outputFailed() { return outBroken; }
-
 bool isTerminal(Stream s) { return isatty(int(s)) == 1; }
 
 std::string colourCode(Stream s, int colour) {

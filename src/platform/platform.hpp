@@ -19,11 +19,10 @@ void flushOut();
 // Writes to standard error, after flushing standard output.
 void err(const char* bytes, size_t n);
 inline void err(const std::string& s) { err(s.data(), s.size()); }
-// Whether a write to standard output has failed (closed stream, full disk).
-// Such a failure ends the run (status 74, 141 for a broken pipe), except
-// after keepRunningWithoutOutput(), which the failure path calls so that
-// its report still reaches standard error.
-bool outputFailed();
+// A failed write to standard output (closed stream, full disk) ends the
+// run (status 74, 141 for a broken pipe), except after
+// keepRunningWithoutOutput(), which the failure path calls so that its
+// report still reaches standard error.
 void keepRunningWithoutOutput();
 // Puts /dev/null on standard streams that are closed at start-up, so that
 // files never take their numbers; output to a closed standard output then
