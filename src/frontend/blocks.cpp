@@ -41,11 +41,15 @@ void BlockLinker::link(const std::string& word, std::vector<Item>& list) {
     }
 }
 
-std::vector<Item> preprocess1_5(std::vector<Item> list) {
-    // The slot of every name: the position of its value, one past the name.
+std::unordered_map<std::string, int32_t> variableSlots() {
     std::unordered_map<std::string, int32_t> slots;
     for (size_t k = 0; k + 1 < varTable.size(); k += 2)
         if (varTable[k].isStr()) slots.emplace(varTable[k].strBytes(), int32_t(k + 2));
+    return slots;
+}
+
+std::vector<Item> preprocess1_5(std::vector<Item> list) {
+    std::unordered_map<std::string, int32_t> slots = variableSlots();
     for (Item& it : list) {
         if (it.kind == VARIABLE && it.payload.isStr()) {
             it.number = slots.at(it.payload.strBytes());

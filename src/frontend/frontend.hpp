@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "executor/item.hpp"
@@ -28,6 +29,9 @@ std::vector<Item> preprocess1(const std::string& text);
 // The same for more text of a program whose tokens, variables and user
 // words are kept (the interactive mode feeds it one entry at a time).
 std::vector<Item> preprocessMore(const std::string& text);
+// The slot of every variable name in varTable: the position of its value,
+// one past the name.
+std::unordered_map<std::string, int32_t> variableSlots();
 // Resolves variable names to their slots in varTable.
 std::vector<Item> preprocess1_5(std::vector<Item> list);
 // Cuts definitions out into the bodies of user words.

@@ -95,24 +95,23 @@ std::vector<Item> preprocessMore(const std::string& text) {
     splitTokens(text);
     std::vector<Item> list;
     BlockLinker linker;
-    std::unordered_map<std::string, int32_t> variables;  // name -> slot of the value
-    for (size_t k = 0; k + 1 < varTable.size(); k += 2)
-        if (varTable[k].isStr()) variables.emplace(varTable[k].strBytes(), int32_t(k + 2));
+    std::unordered_map<std::string, int32_t> variables = variableSlots();
+    // A new item for the token at pitem.
+    auto append = [&](ItemKind kind) -> Item& {
+        list.emplace_back(kind);
+        list.back().token = pitem;
+        return list.back();
+    };
     int32_t count = int32_t(oitems.size());
     for (pitem = first; pitem <= count; ++pitem) {
         const std::string& token = tokenAt(pitem);
         if (auto literal = readLiteral(token)) {
-            Item it{NUMBER};
-            it.payload = std::move(*literal);
-            it.token = pitem;
-            list.push_back(std::move(it));
+            append(NUMBER).payload = std::move(*literal);
             continue;
         }
         if (token[0] == '"') {
-            Item it{STRING};
-            it.payload = Value::str(extractString());
-            it.token = pitem;
-            list.push_back(std::move(it));
+            Value joined = Value::str(extractString());  // moves pitem to the literal's last token
+            append(STRING).payload = std::move(joined);
             continue;
         }
         if (token == "/#") {
@@ -123,48 +122,31 @@ std::vector<Item> preprocessMore(const std::string& text) {
         if (folded == "def") {
             ++pitem;
             std::string name = foldText(tokenAt(pitem));
-            Item it{DEFWORD};
-            it.payload = Value::str(name);
-            it.token = pitem;
-            list.push_back(std::move(it));
+            append(DEFWORD).payload = Value::str(name);
             registerUserWord(name);
             continue;
         }
-        if (pitem > 1 && foldText(oitems[pitem - 2]) == "var") {
-            if (!variables.count(folded)) {
-                varTable.push_back(Value::str(folded));
-                varTable.push_back(Value::integer(0));
-                variables[folded] = int32_t(varTable.size());
-            }
-            Item it{VARIABLE};
-            it.payload = Value::str(folded);
-            it.token = pitem;
-            list.push_back(std::move(it));
-            continue;
+        bool declared = pitem > 1 && foldText(oitems[pitem - 2]) == "var";
+        if (declared && !variables.count(folded)) {
+            varTable.push_back(Value::str(folded));
+            varTable.push_back(Value::integer(0));
+            variables[folded] = int32_t(varTable.size());
         }
-        if (variables.count(folded)) {
-            Item it{VARIABLE};
-            it.payload = Value::str(folded);
-            it.token = pitem;
-            list.push_back(std::move(it));
+        if (declared || variables.count(folded)) {
+            append(VARIABLE).payload = Value::str(folded);
             continue;
         }
         auto word = wordDictionary->find(folded);
         if (word != wordDictionary->end()) {
             if (isBlockWord(folded)) linker.link(folded, list);
-            Item it{WORD};
+            Item& it = append(WORD);
             it.handler = word->second;
             it.op = inlineOp(it.handler);
-            it.token = pitem;
-            list.push_back(std::move(it));
             continue;
         }
         auto user = myWordDictionary.find(folded);
         if (user != myWordDictionary.end()) {
-            Item it{MYWORD};
-            it.number = user->second;
-            it.token = pitem;
-            list.push_back(std::move(it));
+            append(MYWORD).number = user->second;
             continue;
         }
         platform::out(notRecognizedLine(Value::str(token), "is not recognized--"));
