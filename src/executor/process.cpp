@@ -87,13 +87,15 @@ inline int64_t wordPosition(const Value& s, int32_t p) {
 
 // "set" done in place: element p of a list (packed ones stay packed for
 // an integer), or of a string when x is a character code, becomes x (moved
-// from). False, with nothing changed, for any other case.
-inline bool setInPlace(Value& s, int32_t p, Value& x) {
+// from when given as an rvalue). False, with nothing changed, for any
+// other case.
+template <class X>
+inline bool setInPlace(Value& s, int32_t p, X&& x) {
     if (!s.isList() && !(s.isStr() && x.isByte())) return false;
     int64_t k = wordPosition(s, p);
     if (k < 0) return false;
     if (s.isPackedList() && x.isInt()) s.mutPacked()[size_t(k)] = x.i;
-    else if (s.isList()) s.mutList()[size_t(k)] = std::move(x);
+    else if (s.isList()) s.mutList()[size_t(k)] = std::forward<X>(x);
     else s.mutStr()[size_t(k)] = char(x.i);
     return true;
 }
@@ -203,7 +205,7 @@ template <Op O>
         }
         case OP_SET:
             // s x p -- s'
-            if (sp - stack.base < 3 || sp[-1].kind != Kind::Int || !setInPlace(sp[-3], sp[-1].i, sp[-2]))
+            if (sp - stack.base < 3 || sp[-1].kind != Kind::Int || !setInPlace(sp[-3], sp[-1].i, std::move(sp[-2])))
                 return false;
             --sp;  // p is an integer
             (--sp)->~Value();
@@ -491,8 +493,7 @@ void process() {
         const Item& ib = list[pc + 1];
         const Value& a = ia.kind == VARIABLE ? varTable[ia.number - 1] : ia.payload;
         const Value& b = ib.kind == VARIABLE ? varTable[ib.number - 1] : ib.payload;
-        Value x = a;
-        if (b.isInt() && setInPlace(target, b.i, x)) {
+        if (b.isInt() && setInPlace(target, b.i, a)) {
             pc += 6;
             DISPATCH();
         }
@@ -503,8 +504,7 @@ void process() {
     // character code) s becomes k, as the three items would leave it.
     op_lit_swap_set:
         if (sp - stack.base >= 2 && sp[-1].kind == Kind::Int) {
-            Value k = it->payload;
-            if (setInPlace(sp[-2], sp[-1].i, k)) {
+            if (setInPlace(sp[-2], sp[-1].i, it->payload)) {
                 --sp;  // p is an integer
                 pc += 3;
                 DISPATCH();
