@@ -14,7 +14,7 @@ std::vector<ForFrame> rstack;
 const Item* items = nullptr;
 int32_t itemCount = 0;
 int32_t pitem = 0;
-std::vector<CallFrame> callStack;
+FrameStack<CallFrame> callStack;
 std::vector<std::string> oitems;
 std::unordered_map<std::string, WordHandler>* wordDictionary = nullptr;
 std::unordered_map<std::string, int32_t> myWordDictionary;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "executor/frame_stack.hpp"
 #include "executor/item.hpp"
 #include "values/data_stack.hpp"
 #include "values/value.hpp"
@@ -31,6 +32,10 @@ struct ForFrame {
     Value limit;
     Value step;
     int32_t position;  // pitem of the "for" item
+    // +1 or -1 when counter, limit and step are integers and the step has
+    // that sign, which lets the loop step the counter in 32 bits (the sum
+    // of two 31-bit integers cannot overflow); 0 otherwise.
+    int8_t intStep = 0;
 };
 
 // A user-defined word: its folded name and, once the front end has cut it
@@ -62,7 +67,7 @@ extern std::vector<ForFrame> rstack;
 extern const Item* items;
 extern int32_t itemCount;
 extern int32_t pitem;
-extern std::vector<CallFrame> callStack;
+extern FrameStack<CallFrame> callStack;
 
 // The raw tokens of the program text, for the error report.
 extern std::vector<std::string> oitems;

@@ -1,6 +1,7 @@
 // Which predefined words the execution loop runs inline.
 #include "driver/state.hpp"
 #include "executor/executor.hpp"
+#include "values/numeric.hpp"
 #include "values/stack_words.hpp"
 #include "words/arithmetic.hpp"
 #include "words/compare_bits.hpp"
@@ -60,6 +61,12 @@ void prepareItems(std::vector<Item>& list) {
         if (comparison && k + 2 < list.size() && list[k + 2].op == OP_IF && list[k + 2].linked) {
             it.op = OP_LIT_CMP_IF;
             it.number = next;
+        } else if (next == OP_MOD) {
+            if (it.payload.i <= 0) continue;
+            FixedDivisor d = fixedDivisor(it.payload.i);
+            it.op = OP_LIT_MOD;
+            it.divisorMagic = d.magic;
+            it.number = int32_t(d.bias);
         } else {
             it.op = literalOp(next);
         }

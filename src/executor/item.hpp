@@ -36,7 +36,7 @@ enum Op : uint8_t {
     // An integer literal followed by one of these words: both in one step
     // when the value below is an integer too.
     OP_LIT_ADD, OP_LIT_SUB, OP_LIT_MUL, OP_LIT_LT, OP_LIT_GT, OP_LIT_LE, OP_LIT_GE, OP_LIT_EQ, OP_LIT_NE,
-    OP_LIT_MOD,
+    OP_LIT_MOD,  // only for a positive literal, which fixes a FixedDivisor
     // An integer literal, a comparison and a closed "if": number holds the
     // comparison's operation.
     OP_LIT_CMP_IF,
@@ -64,13 +64,15 @@ struct Item {
     Op op;                   // how the loop runs it
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
-    int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based)
+    int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
+                             // OP_LIT_CMP_IF: the comparison; OP_LIT_MOD: the bias
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
     int32_t endOffset = 0;
     union {
         WordHandler handler = nullptr;  // WORD
         const struct UserWord* word;    // MYWORD, once the list is prepared
+        uint64_t divisorMagic;          // OP_LIT_MOD (see fixedMod)
     };
     Value payload;           // NUMBER/STRING: the literal; DEFWORD and unresolved
                              // VARIABLE items: the folded name as a string

@@ -9,6 +9,7 @@
 // it back afterwards. A user-word call saves the caller's place on
 // callStack instead of recursing, so calls never nest on the C++ stack.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "driver/failure.hpp"
@@ -29,14 +30,16 @@ namespace {
     platform::exitProcess(1);
 }
 
-inline bool bothInts(const Value* sp) {
-    return sp - stack.base >= 2 && (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) == 0;
-}
+// Tests of the kinds of the top values need no test of the stack's depth:
+// the guards below the stack are of no value kind (see DataStack).
+inline bool bothInts(const Value* sp) { return (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) == 0; }
 
 inline bool bothNumbers(const Value* sp) {
     static_assert(uint8_t(Kind::Int) == 0 && uint8_t(Kind::Float) == 1, "numbers are the kinds 0 and 1");
-    return sp - stack.base >= 2 && (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) <= 1;
+    return (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) <= 1;
 }
+
+inline bool topIsInt(const Value* sp) { return sp[-1].kind == Kind::Int; }
 
 // a op b for numbers by the rules of "+", "-" and "*": integers exactly (a
 // float when the result leaves the range), otherwise in doubles.
@@ -78,6 +81,15 @@ inline bool comparison(Value*& sp, Test test) {
     return true;
 }
 
+// Values are relocatable (a kind and a payload): swapping their bytes
+// swaps them without touching reference counts.
+inline void swapBytes(Value& a, Value& b) {
+    alignas(Value) unsigned char t[sizeof(Value)];
+    std::memcpy(t, static_cast<void*>(&a), sizeof(Value));
+    std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(Value));
+    std::memcpy(static_cast<void*>(&b), t, sizeof(Value));
+}
+
 // The 0-based element a position of "get" or "set" names in s (0 the
 // last), or -1 when there is none.
 inline int64_t wordPosition(const Value& s, int32_t p) {
@@ -103,7 +115,7 @@ inline bool setInPlace(Value& s, int32_t p, X&& x) {
 // The common case of a hot word. Returns false to leave the item to its
 // handler, which handles every case, failures included, the same way.
 template <Op O>
-[[gnu::always_inline]] inline bool runInline(const Item& it, int32_t& pc, Value*& sp) {
+[[gnu::always_inline]] inline bool runInline(const Item& it, int32_t& pc, int32_t count, Value*& sp) {
     switch (O) {
         case OP_ADD:
             return arithmetic(sp, [](int64_t x, int64_t y) { return x + y; }, [](double x, double y) { return x + y; });
@@ -133,7 +145,7 @@ template <Op O>
             return true;
         case OP_SWAP:
             if (sp - stack.base < 2) return false;
-            std::swap(sp[-2], sp[-1]);
+            swapBytes(sp[-2], sp[-1]);
             return true;
         case OP_IF: {
             if (!it.linked || sp == stack.base) return false;
@@ -156,14 +168,12 @@ template <Op O>
         case OP_ENDFOR: {
             if (rstack.empty() || sp == stack.limit) return false;
             ForFrame& f = rstack.back();
-            if ((uint8_t(f.counter.kind) | uint8_t(f.step.kind) | uint8_t(f.limit.kind)) != 0) return false;
-            int64_t next = int64_t(f.counter.i) + f.step.i;
-            if (next < MIN_INT || next > MAX_INT) return false;
-            bool goOn = f.step.i > 0 ? next <= f.limit.i : (f.step.i < 0 ? f.limit.i <= next : false);
-            if (goOn) {
-                f.counter.setInt(int32_t(next));
+            if (f.intStep == 0) return false;
+            int32_t next = f.counter.i + f.step.i;
+            if (f.intStep > 0 ? next <= f.limit.i : f.limit.i <= next) {
+                f.counter.bits = uint32_t(next);
                 pc = f.position;
-                new (sp++) Value(Value::integer(int32_t(next)));
+                new (sp++) Value(Value::integer(next));
             } else {
                 rstack.pop_back();
             }
@@ -175,7 +185,7 @@ template <Op O>
             --sp;
             return true;
         case OP_NOT:
-            if (sp == stack.base || !sp[-1].isNumber()) return false;
+            if (!sp[-1].isNumber()) return false;
             sp[-1].setInt(sp[-1].kind == Kind::Int && sp[-1].i == 0);
             sp[-1].kind = Kind::Int;
             return true;
@@ -186,8 +196,8 @@ template <Op O>
             return true;
         case OP_VAR: {
             // The next item names the variable; the loop skips it.
-            if (sp == stack.base || pc >= itemCount) return false;
-            const Item& name = items[pc];
+            if (sp == stack.base || pc >= count) return false;
+            const Item& name = (&it)[1];
             if (name.kind != VARIABLE) return false;
             varTable[name.number - 1] = std::move(sp[-1]);
             (--sp)->~Value();
@@ -197,15 +207,15 @@ template <Op O>
         }
         case OP_GET: {
             // s p -- s x for a list or string and a position inside it.
-            if (sp - stack.base < 2 || sp[-1].kind != Kind::Int || !sp[-2].isSeq()) return false;
+            if (!topIsInt(sp) || !sp[-2].isSeq()) return false;
             int64_t k = wordPosition(sp[-2], sp[-1].i);
             if (k < 0) return false;
             sp[-1] = sp[-2].seqAt(size_t(k));
             return true;
         }
         case OP_SET:
-            // s x p -- s'
-            if (sp - stack.base < 3 || sp[-1].kind != Kind::Int || !setInPlace(sp[-3], sp[-1].i, std::move(sp[-2])))
+            // s x p -- s' (with fewer than three values, s is a guard and no sequence)
+            if (!topIsInt(sp) || !setInPlace(sp[-3], sp[-1].i, std::move(sp[-2])))
                 return false;
             --sp;  // p is an integer
             (--sp)->~Value();
@@ -275,10 +285,6 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
         case OP_LIT_NE:
             r = compareWith(Op(op - OP_LIT_LT + OP_LT), a32, k);
             break;
-        case OP_LIT_MOD:
-            if (k == 0) return false;
-            r = flooredMod(a32, k);  // 32-bit division: both are 31-bit integers
-            break;
         default: return false;
     }
     if (r < MIN_INT || r > MAX_INT) return false;
@@ -289,7 +295,7 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
 // An integer literal k and the word after it in one step: a k op.
 template <Op O>
 [[gnu::always_inline]] inline bool runLiteral(int32_t k, Value*& sp) {
-    if (sp == stack.base || sp[-1].kind != Kind::Int) return false;
+    if (!topIsInt(sp)) return false;
     int32_t r;
     if (!literalResult(O, sp[-1].i, k, r)) return false;
     sp[-1].setInt(r);
@@ -323,6 +329,7 @@ constexpr long FUZZ_STEP_BUDGET = 200000;
 // better than one shared switch.
 void process() {
     const size_t base = callStack.size();
+    const ptrdiff_t baseBytes = ptrdiff_t(base * sizeof(CallFrame));  // the caller's depth, as an offset
     const Item* list = items;
     int32_t count = itemCount;
     int32_t pc = 1;
@@ -335,6 +342,8 @@ void process() {
 #endif
     // Hands the place to the globals before anything but the loop runs.
     auto handOver = [&] {
+        items = list;
+        itemCount = count;
         pitem = pc;
         stack.top = sp;
         handedOver = true;
@@ -383,6 +392,15 @@ void process() {
         ++it;                                                       \
         goto* labels[it->op];                                       \
     } while (0)
+// The item n items on, past the ones a fused operation ran with it.
+#define SKIP(n)                                                      \
+    do {                                                             \
+        BUDGET()                                                     \
+        pc += n;                                                     \
+        if (uint32_t(pc - 1) >= uint32_t(count)) goto end_of_list;  \
+        it += n;                                                     \
+        goto* labels[it->op];                                        \
+    } while (0)
 // The item after pc, once pc may have moved anywhere.
 #define NEXT_JUMPED() \
     do {              \
@@ -392,7 +410,7 @@ void process() {
 // Only "if", "else", "endfor" and "var" move pc.
 #define INLINE(op, label)                                                                   \
     label:                                                                                  \
-    if (runInline<op>(*it, pc, sp)) {                                                       \
+    if (runInline<op>(*it, pc, count, sp)) {                                                       \
         if constexpr (op == OP_IF || op == OP_ELSE || op == OP_ENDFOR || op == OP_VAR)      \
             NEXT_JUMPED();                                                                  \
         else                                                                                \
@@ -402,8 +420,7 @@ void process() {
 #define LITERAL(op, label)                                  \
     label:                                                  \
     if (runLiteral<op>(it->payload.i, sp)) {                \
-        pc += 2;                                            \
-        DISPATCH();                                         \
+        SKIP(2);                                            \
     }                                                       \
     goto op_push;
 
@@ -413,14 +430,14 @@ void process() {
     // A jump may leave the list (a block that crossed a definition, an
     // "endfor" of another list): that ends the list like running off it.
     end_of_list:
-        if (callStack.size() == base) {
+        if (reinterpret_cast<const char*>(callStack.top) - reinterpret_cast<const char*>(callStack.first) == baseBytes) {
             handOver();
             return;
         }
         {
             const CallFrame& f = callStack.back();
-            items = list = f.items;
-            itemCount = count = f.count;
+            list = f.items;
+            count = f.count;
             pc = f.pitem + 1;
             callStack.pop_back();
         }
@@ -447,7 +464,7 @@ void process() {
     // «k < if» and the like: the comparison's flag goes straight to the "if"
     // two items on, which then acts exactly as it would on the flag.
     op_lit_cmp_if:
-        if (sp != stack.base && sp[-1].kind == Kind::Int) {
+        if (topIsInt(sp)) {
             flag = compareWith(Op(it->number), sp[-1].i, it->payload.i);
             --sp;  // an integer: nothing to release
             pc += 2;
@@ -459,17 +476,21 @@ void process() {
     // «dup 1 -» pushes top - 1, «dup 0 > if» tests the top and keeps it.
     op_dup_lit: {
         const Item& lit = list[pc];
-        if (sp != stack.base && sp != stack.limit && sp[-1].kind == Kind::Int) {
+        if (sp != stack.limit && topIsInt(sp)) {
             if (lit.op == OP_LIT_CMP_IF) {
                 flag = compareWith(Op(lit.number), sp[-1].i, lit.payload.i);
                 pc += 3;
                 goto if_on_flag;
             }
             int32_t r;
+            if (lit.op == OP_LIT_MOD) {
+                r = fixedMod(sp[-1].i, lit.divisorMagic, uint32_t(lit.number), lit.payload.i);
+                new (sp++) Value(Value::integer(r));
+                SKIP(3);
+            }
             if (literalResult(lit.op, sp[-1].i, lit.payload.i, r)) {
                 new (sp++) Value(Value::integer(r));
-                pc += 3;
-                DISPATCH();
+                SKIP(3);
             }
         }
         goto op_dup;
@@ -494,8 +515,7 @@ void process() {
         const Value& a = ia.kind == VARIABLE ? varTable[ia.number - 1] : ia.payload;
         const Value& b = ib.kind == VARIABLE ? varTable[ib.number - 1] : ib.payload;
         if (b.isInt() && setInPlace(target, b.i, a)) {
-            pc += 6;
-            DISPATCH();
+            SKIP(6);
         }
         goto op_takevar;
     }
@@ -503,11 +523,10 @@ void process() {
     // «k swap set» on s p: element p of the list (or string, for a
     // character code) s becomes k, as the three items would leave it.
     op_lit_swap_set:
-        if (sp - stack.base >= 2 && sp[-1].kind == Kind::Int) {
+        if (topIsInt(sp)) {
             if (setInPlace(sp[-2], sp[-1].i, it->payload)) {
                 --sp;  // p is an integer
-                pc += 3;
-                DISPATCH();
+                SKIP(3);
             }
         }
         goto op_push;
@@ -527,10 +546,10 @@ void process() {
         // The common case inline: a defined word, and room for a frame
         // (the frame stack never grows beyond the depth limit).
         const UserWord* w = it->word;
-        if (w->hasBody && callStack.size() < callStack.capacity()) {
-            callStack.push_back(CallFrame{list, count, pc});
-            items = list = w->bodyItems;
-            itemCount = count = w->bodyCount;
+        if (w->hasBody && !callStack.full()) {
+            *callStack.top++ = CallFrame{list, count, pc};
+            list = w->bodyItems;
+            count = w->bodyCount;
             pc = 1;
             DISPATCH();
         }
@@ -583,7 +602,13 @@ void process() {
         LITERAL(OP_LIT_GE, op_lit_ge)
         LITERAL(OP_LIT_EQ, op_lit_eq)
         LITERAL(OP_LIT_NE, op_lit_ne)
-        LITERAL(OP_LIT_MOD, op_lit_mod)
+
+    op_lit_mod:
+        if (topIsInt(sp)) {
+            sp[-1].setInt(fixedMod(sp[-1].i, it->divisorMagic, uint32_t(it->number), it->payload.i));
+            SKIP(2);
+        }
+        goto op_push;
     } catch (...) {
         if (!handedOver) handOver();
         throw;
@@ -591,6 +616,7 @@ void process() {
 #undef LITERAL
 #undef INLINE
 #undef NEXT_JUMPED
+#undef SKIP
 #undef NEXT
 #undef DISPATCH
 #undef BUDGET

@@ -14,18 +14,23 @@
 
 namespace zarvex {
 
+// The kind byte of the guard values below the stack.
+constexpr Kind GUARD_KIND = Kind(0x80);
+
 class DataStack {
 public:
+    static constexpr size_t GUARD_SLOTS = 4;
+
     Value* base = nullptr;
     Value* top = nullptr;  // one past the last value
     Value* limit = nullptr;
 
-    DataStack() = default;
+    DataStack() { grow(); }
     DataStack(const DataStack&) = delete;
     DataStack& operator=(const DataStack&) = delete;
     ~DataStack() {
         clear();
-        std::free(base);
+        std::free(base - GUARD_SLOTS);
     }
 
     size_t size() const { return size_t(top - base); }
@@ -66,12 +71,17 @@ public:
         size_t n = size();
         size_t capacity = size_t(limit - base);
         size_t wanted = capacity ? capacity * 2 : 1024;
-        if (wanted > SIZE_MAX / sizeof(Value)) throw std::bad_alloc();
-        void* fresh = std::malloc(wanted * sizeof(Value));
+        if (wanted > SIZE_MAX / sizeof(Value) - GUARD_SLOTS) throw std::bad_alloc();
+        Value* fresh = static_cast<Value*>(std::malloc((wanted + GUARD_SLOTS) * sizeof(Value)));
         if (!fresh) throw std::bad_alloc();
-        if (n) std::memcpy(fresh, static_cast<void*>(base), n * sizeof(Value));
-        std::free(base);
-        base = static_cast<Value*>(fresh);
+        for (size_t k = 0; k < GUARD_SLOTS; ++k) {
+            std::memset(static_cast<void*>(fresh + k), 0, sizeof(Value));
+            std::memset(static_cast<void*>(fresh + k), int(GUARD_KIND), 1);
+        }
+        fresh += GUARD_SLOTS;
+        if (n) std::memcpy(static_cast<void*>(fresh), static_cast<void*>(base), n * sizeof(Value));
+        if (base) std::free(base - GUARD_SLOTS);
+        base = fresh;
         top = base + n;
         limit = base + wanted;
     }

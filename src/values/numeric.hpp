@@ -14,6 +14,27 @@ inline int32_t flooredMod(int32_t a, int32_t b) {
     return r;
 }
 
+// a mod k for a fixed divisor k > 0 without a division, for literals
+// that the loop meets again and again. The remainder of a 32-bit unsigned
+// x by k is the high half of (magic * x mod 2^64) * k, with magic =
+// 2^64 / k rounded up; bias, a multiple of k of at least 2^30, lifts every
+// 31-bit integer to such an x without changing its floored remainder.
+struct FixedDivisor {
+    uint64_t magic;
+    uint32_t bias;
+};
+
+inline FixedDivisor fixedDivisor(int32_t k) {
+    uint64_t d = uint64_t(k);
+    return FixedDivisor{~uint64_t(0) / d + 1, uint32_t((uint64_t(-int64_t(MIN_INT)) + d - 1) / d * d)};
+}
+
+inline int32_t fixedMod(int32_t a, uint64_t magic, uint32_t bias, int32_t k) {
+    uint32_t x = uint32_t(a) + bias;  // a + bias, at least 0 and below 2^32
+    uint64_t low = magic * x;
+    return int32_t((unsigned __int128)low * uint32_t(k) >> 64);
+}
+
 // a + b by the rules of "+": exact for integers, a float outside the
 // integer range, failure 14 ("add") for a string or list.
 inline Value addValues(const Value& a, const Value& b) {

@@ -114,7 +114,7 @@ struct Value {
     bool isNumber() const { return kind <= Kind::Float; }
     bool isStr() const { return kind == Kind::Str; }
     bool isList() const { return kind == Kind::List; }
-    bool isSeq() const { return kind >= Kind::Str; }
+    bool isSeq() const { return kind == Kind::Str || kind == Kind::List; }
     // The number as a double (integers convert exactly). Only for numbers.
     double asDouble() const { return kind == Kind::Int ? double(i) : d; }
     // An integer 0..255: a character code that a string can hold.
