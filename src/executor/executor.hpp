@@ -28,6 +28,21 @@ void markVariableMoves(std::vector<Item>& list);
 // Puts a taken value back into its variable (the failure path calls it).
 void returnLoanedVariable();
 
+// A comparison word (OP_LT .. OP_NE) as the set of outcomes that make it
+// true: bit 0 "less", bit 1 "equal", bit 2 "greater". OP_LIT_CMP_IF keeps
+// it, and tests a against k without a branch on which comparison it is.
+constexpr int32_t comparisonMask(Op comparison) {
+    switch (comparison) {
+        case OP_LT: return 0b001;
+        case OP_GT: return 0b100;
+        case OP_LE: return 0b011;
+        case OP_GE: return 0b110;
+        case OP_EQ: return 0b010;
+        default: return 0b101;  // OP_NE
+    }
+}
+inline bool comparedTrue(int32_t mask, int32_t a, int32_t k) { return (mask >> ((a > k) - (a < k) + 1)) & 1; }
+
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);
 

@@ -60,7 +60,7 @@ void prepareItems(std::vector<Item>& list) {
         bool comparison = next >= OP_LT && next <= OP_NE;
         if (comparison && k + 2 < list.size() && list[k + 2].op == OP_IF && list[k + 2].linked) {
             it.op = OP_LIT_CMP_IF;
-            it.number = next;
+            it.number = comparisonMask(next);
         } else if (next == OP_MOD) {
             if (it.payload.i <= 0) continue;
             FixedDivisor d = fixedDivisor(it.payload.i);

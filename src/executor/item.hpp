@@ -38,7 +38,7 @@ enum Op : uint8_t {
     OP_LIT_ADD, OP_LIT_SUB, OP_LIT_MUL, OP_LIT_LT, OP_LIT_GT, OP_LIT_LE, OP_LIT_GE, OP_LIT_EQ, OP_LIT_NE,
     OP_LIT_MOD,  // only for a positive literal, which fixes a FixedDivisor
     // An integer literal, a comparison and a closed "if": number holds the
-    // comparison's operation.
+    // comparison (see comparisonMask).
     OP_LIT_CMP_IF,
     // "dup" before a fused literal operation: «dup 1 -», «dup 0 > if».
     OP_DUP_LIT,
@@ -65,7 +65,7 @@ struct Item {
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
-                             // OP_LIT_CMP_IF: the comparison; OP_LIT_MOD: the bias
+                             // OP_LIT_CMP_IF: the comparison's mask; OP_LIT_MOD: the bias
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
     int32_t endOffset = 0;

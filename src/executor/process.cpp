@@ -465,7 +465,7 @@ void process() {
     // two items on, which then acts exactly as it would on the flag.
     op_lit_cmp_if:
         if (topIsInt(sp)) {
-            flag = compareWith(Op(it->number), sp[-1].i, it->payload.i);
+            flag = comparedTrue(it->number, sp[-1].i, it->payload.i);
             --sp;  // an integer: nothing to release
             pc += 2;
             goto if_on_flag;
@@ -478,7 +478,7 @@ void process() {
         const Item& lit = list[pc];
         if (sp != stack.limit && topIsInt(sp)) {
             if (lit.op == OP_LIT_CMP_IF) {
-                flag = compareWith(Op(lit.number), sp[-1].i, lit.payload.i);
+                flag = comparedTrue(lit.number, sp[-1].i, lit.payload.i);
                 pc += 3;
                 goto if_on_flag;
             }
