@@ -9,7 +9,7 @@ namespace zarvex {
 
 DataStack stack;
 std::vector<Value> varTable;
-std::vector<BlockFrame> ifstack;
+FrameStack<BlockFrame> ifstack;
 std::vector<ForFrame> rstack;
 const Item* items = nullptr;
 int32_t itemCount = 0;

@@ -59,7 +59,7 @@ extern DataStack stack;
 // The variable table: name, value, name, value, ... (1-based slots in the
 // front end's terms; varTable[slot - 1] is the value of a resolved item).
 extern std::vector<Value> varTable;
-extern std::vector<BlockFrame> ifstack;
+extern FrameStack<BlockFrame> ifstack;
 extern std::vector<ForFrame> rstack;
 
 // The list being executed (the program, or the body of the running word),

@@ -48,19 +48,19 @@ inline bool intPair(const Value& a, const Value& b) { return (uint8_t(a.kind) | 
 
 template <class IntOp, class FloatOp>
 inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
-    if (!bothNumbers(sp)) return false;
     Value& a = sp[-2];
     const Value& b = sp[-1];
     // Both are numbers, so a is overwritten without reference counting.
     if (intPair(a, b)) {
         int64_t r = intOp(int64_t(a.i), int64_t(b.i));
         if (r >= MIN_INT && r <= MAX_INT) {
-            a.setInt(int32_t(r));
+            a.bits = uint32_t(int32_t(r));  // a stays an integer
         } else {
             a.kind = Kind::Float;
             a.d = double(r);
         }
     } else {
+        if (!bothNumbers(sp)) return false;
         double r = floatOp(a.asDouble(), b.asDouble());
         if (fitsInt(r)) {
             a.setInt(int32_t(r));
