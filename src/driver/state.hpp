@@ -36,6 +36,11 @@ struct ForFrame {
     // that sign, which lets the loop step the counter in 32 bits (the sum
     // of two 31-bit integers cannot overflow); 0 otherwise.
     int8_t intStep = 0;
+    // The slot of j when the body begins with «var j» (0: it does not), and
+    // the list that holds the "for"; "endfor" in that list may store the
+    // next count into j directly.
+    int32_t counterSlot = 0;
+    const Item* list = nullptr;
 };
 
 // A user-defined word: its folded name and, once the front end has cut it

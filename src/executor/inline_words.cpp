@@ -71,6 +71,12 @@ void prepareItems(std::vector<Item>& list) {
             it.op = literalOp(next);
         }
     }
+    for (size_t k = 0; k + 1 < list.size(); ++k) {
+        if (list[k].op == OP_VAR && list[k + 1].kind == VARIABLE) {
+            list[k].op = OP_SETVAR;
+            list[k].number = list[k + 1].number;
+        }
+    }
     for (size_t k = 0; k + 2 < list.size(); ++k)
         if (list[k].op == OP_DUP && list[k + 1].op >= OP_LIT_ADD && list[k + 1].op <= OP_LIT_CMP_IF)
             list[k].op = OP_DUP_LIT;

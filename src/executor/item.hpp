@@ -47,6 +47,8 @@ enum Op : uint8_t {
     OP_VAR_UPDATE,
     // «k swap set»: s p -- s' with element p replaced by the literal k.
     OP_LIT_SWAP_SET,
+    // «var x» with x a variable: number holds x's slot.
+    OP_SETVAR,
 };
 
 constexpr Op opOfKind(ItemKind k) {
@@ -65,7 +67,8 @@ struct Item {
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
-                             // OP_LIT_CMP_IF: the comparison's mask; OP_LIT_MOD: the bias
+                             // OP_LIT_CMP_IF: the comparison's mask; OP_LIT_MOD: the bias;
+                             // OP_SETVAR: the slot
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
     int32_t endOffset = 0;

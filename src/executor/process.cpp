@@ -103,6 +103,13 @@ inline int64_t wordPosition(const Value& s, int32_t p) {
 // other case.
 template <class X>
 inline bool setInPlace(Value& s, int32_t p, X&& x) {
+    if (s.kind == Kind::List && s.l->isPacked && x.isInt() && s.l->refs == 1) {
+        std::vector<int32_t>& packed = s.l->packed;
+        int64_t k = wordPosition(s, p);
+        if (k < 0) return false;
+        packed[size_t(k)] = x.i;
+        return true;
+    }
     if (!s.isList() && !(s.isStr() && x.isByte())) return false;
     int64_t k = wordPosition(s, p);
     if (k < 0) return false;
@@ -165,20 +172,6 @@ template <Op O>
             if (ifstack.empty()) return false;
             ifstack.pop_back();
             return true;
-        case OP_ENDFOR: {
-            if (rstack.empty() || sp == stack.limit) return false;
-            ForFrame& f = rstack.back();
-            if (f.intStep == 0) return false;
-            int32_t next = f.counter.i + f.step.i;
-            if (f.intStep > 0 ? next <= f.limit.i : f.limit.i <= next) {
-                f.counter.bits = uint32_t(next);
-                pc = f.position;
-                new (sp++) Value(Value::integer(next));
-            } else {
-                rstack.pop_back();
-            }
-            return true;
-        }
         case OP_MOD:
             if (!bothInts(sp) || sp[-1].i == 0) return false;
             sp[-2].setInt(flooredMod(sp[-2].i, sp[-1].i));
@@ -363,9 +356,9 @@ void process() {
         &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
         &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
-        &&op_lit_swap_set,
+        &&op_lit_swap_set, &&op_setvar,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_LIT_SWAP_SET + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_SETVAR + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -407,11 +400,11 @@ void process() {
         ++pc;         \
         DISPATCH();   \
     } while (0)
-// Only "if", "else", "endfor" and "var" move pc.
+// Only "if", "else" and "var" move pc.
 #define INLINE(op, label)                                                                   \
     label:                                                                                  \
-    if (runInline<op>(*it, pc, count, sp)) {                                                       \
-        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_ENDFOR || op == OP_VAR)      \
+    if (runInline<op>(*it, pc, count, sp)) {                                                \
+        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_VAR)                         \
             NEXT_JUMPED();                                                                  \
         else                                                                                \
             NEXT();                                                                         \
@@ -531,6 +524,49 @@ void process() {
         }
         goto op_push;
 
+    // «var x»: the top value moves into x's slot (its bytes, once the old
+    // value is released) and the loop skips the name.
+    op_setvar:
+        if (sp != stack.base) {
+            Value& slot = varTable[it->number - 1];
+            slot.~Value();
+            --sp;
+            std::memcpy(static_cast<void*>(&slot), static_cast<void*>(sp), sizeof(Value));
+            variableLoan.slot = 0;
+            SKIP(2);
+        }
+        goto op_call;
+
+    // "endfor" of a loop over integers. A body that starts with «var j»
+    // takes the next count straight into j instead of through the stack.
+    op_endfor:
+        if (!rstack.empty()) {
+            ForFrame& f = rstack.back();
+            if (f.intStep != 0) {
+                int32_t next = f.counter.i + f.step.i;
+                if (!(f.intStep > 0 ? next <= f.limit.i : f.limit.i <= next)) {
+                    rstack.pop_back();
+                    NEXT();
+                }
+                if (f.counterSlot != 0 && f.list == list) {
+                    f.counter.bits = uint32_t(next);
+                    Value& slot = varTable[f.counterSlot - 1];
+                    if (slot.isNumber()) slot.setInt(next);
+                    else slot = Value::integer(next);
+                    variableLoan.slot = 0;
+                    pc = f.position + 2;
+                    NEXT_JUMPED();
+                }
+                if (sp != stack.limit) {
+                    f.counter.bits = uint32_t(next);
+                    new (sp++) Value(Value::integer(next));
+                    pc = f.position;
+                    NEXT_JUMPED();
+                }
+            }
+        }
+        goto op_call;
+
     op_takevar:
         if (sp == stack.limit) {
             handOver();
@@ -585,7 +621,6 @@ void process() {
         INLINE(OP_IF, op_if)
         INLINE(OP_ELSE, op_else)
         INLINE(OP_ENDIF, op_endif)
-        INLINE(OP_ENDFOR, op_endfor)
         INLINE(OP_MOD, op_mod)
         INLINE(OP_NOT, op_not)
         INLINE(OP_NIP, op_nip)

@@ -11,13 +11,6 @@
 
 namespace zarvex {
 
-int64_t elementPosition(int64_t index, size_t length) {
-    int64_t n = int64_t(length);
-    if (index >= 1 && index <= n) return index - 1;
-    if (index <= -1 && index >= -n) return n + index;
-    return -1;
-}
-
 namespace {
 
 // Appends what v contributes to a joined list: a sequence its elements (a

@@ -25,12 +25,17 @@
 
 namespace zarvex {
 
-// A position or bound as an integer: floored toward minus infinity. Values
-// beyond the 64-bit range are clamped; a NaN counts as 0.
 // The 0-based position of element `index` (1..n, or -n..-1 from the end)
 // in a sequence of length n, or -1 when there is no such element.
-int64_t elementPosition(int64_t index, size_t length);
+inline int64_t elementPosition(int64_t index, size_t length) {
+    int64_t n = int64_t(length);
+    if (index >= 1 && index <= n) return index - 1;
+    if (index <= -1 && index >= -n) return n + index;
+    return -1;
+}
 
+// A position or bound as an integer: floored toward minus infinity. Values
+// beyond the 64-bit range are clamped; a NaN counts as 0.
 int64_t floorIndex(double position);
 int64_t floorIndex(const Value& number);
 
