@@ -63,6 +63,10 @@ void sortBytes(std::string& s) {
         for (size_t m = 0; m < counts[c]; ++m) s[k++] = char(c);
 }
 
+// Equal integers cannot be told apart either: any sort of a packed list
+// gives what the shell sort gives.
+void sortIntegers(std::vector<int32_t>& v) { std::sort(v.begin(), v.end()); }
+
 bool hasListElement(const Value& s) {
     if (!s.isList()) return false;
     for (const Value& e : s.listItems())
@@ -228,6 +232,7 @@ void mysort() {
     Value& s = top();
     if (s.isNumber()) failTypeCheck("x", s);
     if (s.isStr()) sortBytes(s.mutStr());
+    else if (s.isPackedList()) sortIntegers(s.mutPacked());
     else shellSort(s.mutList());
 }
 
