@@ -1,6 +1,7 @@
 // The stack words, "print" and "pstack".
 #include "values/stack_words.hpp"
 
+#include <charconv>
 #include <string>
 #include <utility>
 
@@ -74,7 +75,11 @@ void pstack() { platform::out(stackText()); }
 // x -- : writes x (a string without quotes) and drops it.
 void printItemStack() {
     const Value& x = at(-1);
-    if (x.isStr()) {
+    if (x.isInt()) {
+        char digits[16];
+        char* end = std::to_chars(digits, digits + sizeof digits, x.i).ptr;
+        platform::out(digits, size_t(end - digits));
+    } else if (x.isStr()) {
         platform::out(x.strBytes());
     } else {
         std::string text;

@@ -2,6 +2,7 @@
 // list text with its brace-to-bracket replacement, and the message form.
 #include "values/text.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,8 @@ namespace {
 
 void appendInt(std::string& out, int64_t v) {
     char buf[24];
-    int n = std::snprintf(buf, sizeof buf, "%lld", (long long)v);
-    out.append(buf, n);
+    char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    out.append(buf, size_t(end - buf));
 }
 
 // Drops trailing zeros of a fraction, and the point when nothing follows it.
