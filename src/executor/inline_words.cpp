@@ -20,7 +20,7 @@ Op inlineOp(WordHandler h) {
         {notEqual, OP_NE},   {duplicate, OP_DUP},  {drop, OP_DROP},       {swap, OP_SWAP},
         {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
         {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {setvar, OP_VAR},      {lget, OP_GET},
-        {lset, OP_SET},      {chain, OP_CHAIN},
+        {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE},
     };
     for (const Entry& e : table)
         if (e.handler == h) return e.op;
@@ -60,6 +60,9 @@ void prepareItems(std::vector<Item>& list) {
         bool comparison = next >= OP_LT && next <= OP_NE;
         if (comparison && k + 2 < list.size() && list[k + 2].op == OP_IF && list[k + 2].linked) {
             it.op = OP_LIT_CMP_IF;
+            it.number = comparisonMask(next);
+        } else if (comparison && k + 2 < list.size() && list[k + 2].op == OP_ENDWHILE) {
+            it.op = OP_LIT_CMP_ENDWHILE;
             it.number = comparisonMask(next);
         } else if (next == OP_MOD) {
             if (it.payload.i <= 0) continue;

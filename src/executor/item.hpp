@@ -49,6 +49,9 @@ enum Op : uint8_t {
     OP_LIT_SWAP_SET,
     // «var x» with x a variable: number holds x's slot.
     OP_SETVAR,
+    OP_ENDWHILE,
+    // An integer literal, a comparison and "endwhile", like OP_LIT_CMP_IF.
+    OP_LIT_CMP_ENDWHILE,
 };
 
 constexpr Op opOfKind(ItemKind k) {
@@ -67,7 +70,7 @@ struct Item {
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
-                             // OP_LIT_CMP_IF: the comparison's mask; OP_LIT_MOD: the bias;
+                             // OP_LIT_CMP_IF and OP_LIT_CMP_ENDWHILE: the comparison's mask; OP_LIT_MOD: the bias;
                              // OP_SETVAR: the slot
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset

@@ -172,6 +172,15 @@ template <Op O>
             if (ifstack.empty()) return false;
             ifstack.pop_back();
             return true;
+        case OP_ENDWHILE: {
+            if (sp == stack.base || ifstack.empty()) return false;
+            --sp;
+            bool goOn = isTrue(*sp);
+            sp->~Value();
+            if (goOn) pc = ifstack.back().opener;
+            else ifstack.pop_back();
+            return true;
+        }
         case OP_MOD:
             if (!bothInts(sp) || sp[-1].i == 0) return false;
             sp[-2].setInt(flooredMod(sp[-2].i, sp[-1].i));
@@ -356,9 +365,9 @@ void process() {
         &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
         &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
-        &&op_lit_swap_set, &&op_setvar,
+        &&op_lit_swap_set, &&op_setvar, &&op_endwhile, &&op_lit_cmp_endwhile,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_SETVAR + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_LIT_CMP_ENDWHILE + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -400,11 +409,11 @@ void process() {
         ++pc;         \
         DISPATCH();   \
     } while (0)
-// Only "if", "else" and "var" move pc.
+// Only "if", "else", "var" and "endwhile" move pc.
 #define INLINE(op, label)                                                                   \
     label:                                                                                  \
     if (runInline<op>(*it, pc, count, sp)) {                                                \
-        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_VAR)                         \
+        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_VAR || op == OP_ENDWHILE)    \
             NEXT_JUMPED();                                                                  \
         else                                                                                \
             NEXT();                                                                         \
@@ -462,6 +471,21 @@ void process() {
             --sp;  // an integer: nothing to release
             pc += 2;
             goto if_on_flag;
+        }
+        goto op_push;
+
+    // «k < endwhile» and the like: the flag goes straight to the "endwhile".
+    op_lit_cmp_endwhile:
+        if (topIsInt(sp) && !ifstack.empty()) {
+            flag = comparedTrue(it->number, sp[-1].i, it->payload.i);
+            --sp;  // an integer: nothing to release
+            if (flag) {
+                pc = ifstack.back().opener;
+            } else {
+                ifstack.pop_back();
+                pc += 2;
+            }
+            NEXT_JUMPED();
         }
         goto op_push;
 
@@ -628,6 +652,7 @@ void process() {
         INLINE(OP_GET, op_get)
         INLINE(OP_SET, op_set)
         INLINE(OP_CHAIN, op_chain)
+        INLINE(OP_ENDWHILE, op_endwhile)
         LITERAL(OP_LIT_ADD, op_lit_add)
         LITERAL(OP_LIT_SUB, op_lit_sub)
         LITERAL(OP_LIT_MUL, op_lit_mul)
