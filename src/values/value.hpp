@@ -49,15 +49,19 @@ struct Value;
 void* takeBlock(size_t size);
 void giveBlock(void* block, size_t size) noexcept;
 
-struct StrObj {
+// The reference count that strings and lists share, first in both, so that
+// copying or dropping a value tests its kind once.
+struct Counted {
     size_t refs = 1;
+};
+
+struct StrObj : Counted {
     std::string bytes;
     static void* operator new(size_t size) { return takeBlock(size); }
     static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
 };
 
-struct ListObj {
-    size_t refs = 1;
+struct ListObj : Counted {
     // The elements: items, or packed while every element is an integer and
     // nothing has asked for the items. Unpacking changes no element, so it
     // may happen on a shared, const list.
@@ -146,13 +150,17 @@ struct Value {
     }
 
 private:
+    // The count of a string or a list: the same field either way, so the
+    // choice between the two pointers compiles away.
+    Counted* counted() const { return kind == Kind::Str ? static_cast<Counted*>(s) : static_cast<Counted*>(l); }
     void retain() const {
-        if (kind == Kind::Str) ++s->refs;
-        else if (kind == Kind::List) ++l->refs;
+        if (isSeq()) ++counted()->refs;
     }
     void release() {
-        if (kind == Kind::Str) { if (--s->refs == 0) delete s; }
-        else if (kind == Kind::List) { if (--l->refs == 0) freeList(l); }
+        if (isSeq() && --counted()->refs == 0) {
+            if (kind == Kind::Str) delete s;
+            else freeList(l);
+        }
     }
     static void freeList(ListObj* l);
     std::string& unshareStr();
