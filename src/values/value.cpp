@@ -57,7 +57,7 @@ void giveBlock(void* block, size_t size) noexcept {
 Value Value::str(std::string bytes) {
     Value r;
     r.kind = Kind::Str;
-    r.s = new StrObj{1, std::move(bytes)};
+    r.s = new StrObj{{1}, std::move(bytes)};
     return r;
 }
 
@@ -90,7 +90,7 @@ Value Value::emptyLike(const Value& seq) {
 }
 
 std::string& Value::unshareStr() {
-    StrObj* copy = new StrObj{1, s->bytes};
+    StrObj* copy = new StrObj{{1}, s->bytes};
     --s->refs;
     s = copy;
     return s->bytes;
