@@ -19,7 +19,7 @@ Op inlineOp(WordHandler h) {
         {greater, OP_GT},    {lessOrEqual, OP_LE}, {greaterOrEqual, OP_GE}, {isEqual, OP_EQ},
         {notEqual, OP_NE},   {duplicate, OP_DUP},  {drop, OP_DROP},       {swap, OP_SWAP},
         {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
-        {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {setvar, OP_VAR},      {lget, OP_GET},
+        {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {lget, OP_GET},
         {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE},
     };
     for (const Entry& e : table)
@@ -39,7 +39,6 @@ Op literalOp(Op next) {
         case OP_GE: return OP_LIT_GE;
         case OP_EQ: return OP_LIT_EQ;
         case OP_NE: return OP_LIT_NE;
-        case OP_MOD: return OP_LIT_MOD;
         default: return OP_PUSH;
     }
 }
@@ -75,7 +74,7 @@ void prepareItems(std::vector<Item>& list) {
         }
     }
     for (size_t k = 0; k + 1 < list.size(); ++k) {
-        if (list[k].op == OP_VAR && list[k + 1].kind == VARIABLE) {
+        if (list[k].kind == WORD && list[k].handler == setvar && list[k + 1].kind == VARIABLE) {
             list[k].op = OP_SETVAR;
             list[k].number = list[k + 1].number;
         }

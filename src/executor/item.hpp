@@ -32,7 +32,7 @@ enum Op : uint8_t {
     OP_ADD, OP_SUB, OP_MUL, OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
     OP_DUP, OP_DROP, OP_SWAP, OP_OVER, OP_IF, OP_ELSE, OP_ENDIF, OP_ENDFOR,
     OP_TAKEVAR,  // a variable read that takes the value out of its slot
-    OP_MOD, OP_NOT, OP_NIP, OP_VAR, OP_GET, OP_SET, OP_CHAIN,
+    OP_MOD, OP_NOT, OP_NIP, OP_GET, OP_SET, OP_CHAIN,
     // An integer literal followed by one of these words: both in one step
     // when the value below is an integer too.
     OP_LIT_ADD, OP_LIT_SUB, OP_LIT_MUL, OP_LIT_LT, OP_LIT_GT, OP_LIT_LE, OP_LIT_GE, OP_LIT_EQ, OP_LIT_NE,

@@ -122,7 +122,7 @@ inline bool setInPlace(Value& s, int32_t p, X&& x) {
 // The common case of a hot word. Returns false to leave the item to its
 // handler, which handles every case, failures included, the same way.
 template <Op O>
-[[gnu::always_inline]] inline bool runInline(const Item& it, int32_t& pc, int32_t count, Value*& sp) {
+[[gnu::always_inline]] inline bool runInline(const Item& it, int32_t& pc, Value*& sp) {
     switch (O) {
         case OP_ADD:
             return arithmetic(sp, [](int64_t x, int64_t y) { return x + y; }, [](double x, double y) { return x + y; });
@@ -196,17 +196,6 @@ template <Op O>
             sp[-2] = std::move(sp[-1]);
             (--sp)->~Value();
             return true;
-        case OP_VAR: {
-            // The next item names the variable; the loop skips it.
-            if (sp == stack.base || pc >= count) return false;
-            const Item& name = (&it)[1];
-            if (name.kind != VARIABLE) return false;
-            varTable[name.number - 1] = std::move(sp[-1]);
-            (--sp)->~Value();
-            variableLoan.slot = 0;
-            ++pc;
-            return true;
-        }
         case OP_GET: {
             // s p -- s x for a list or string and a position inside it.
             if (!topIsInt(sp) || !sp[-2].isSeq()) return false;
@@ -270,9 +259,10 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
     }
 }
 
-// a op k for a fused literal operation; false when the result is no
-// integer (it leaves the range, or a remainder by 0).
-[[gnu::always_inline]] inline bool literalResult(Op op, int32_t a32, int32_t k, int32_t& result) {
+// a op k for a fused literal operation on the literal item lit; false
+// when the result leaves the integer range.
+[[gnu::always_inline]] inline bool literalResult(Op op, int32_t a32, const Item& lit, int32_t& result) {
+    const int32_t k = lit.payload.i;
     int64_t a = a32;
     int64_t r;
     switch (op) {
@@ -287,6 +277,9 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
         case OP_LIT_NE:
             r = compareWith(Op(op - OP_LIT_LT + OP_LT), a32, k);
             break;
+        case OP_LIT_MOD:  // always in range
+            result = fixedMod(a32, lit.divisorMagic, uint32_t(lit.number), k);
+            return true;
         default: return false;
     }
     if (r < MIN_INT || r > MAX_INT) return false;
@@ -296,10 +289,10 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
 
 // An integer literal k and the word after it in one step: a k op.
 template <Op O>
-[[gnu::always_inline]] inline bool runLiteral(int32_t k, Value*& sp) {
+[[gnu::always_inline]] inline bool runLiteral(const Item& lit, Value*& sp) {
     if (!topIsInt(sp)) return false;
     int32_t r;
-    if (!literalResult(O, sp[-1].i, k, r)) return false;
+    if (!literalResult(O, sp[-1].i, lit, r)) return false;
     sp[-1].setInt(r);
     return true;
 }
@@ -362,7 +355,7 @@ void process() {
         &&op_add,  &&op_sub,  &&op_mul,     &&op_lt,   &&op_gt,  &&op_le, &&op_ge, &&op_eq, &&op_ne,
         &&op_dup,  &&op_drop, &&op_swap,    &&op_over, &&op_if,  &&op_else, &&op_endif, &&op_endfor,
         &&op_takevar,
-        &&op_mod, &&op_not, &&op_nip, &&op_var, &&op_get, &&op_set, &&op_chain,
+        &&op_mod, &&op_not, &&op_nip, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
         &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
         &&op_lit_swap_set, &&op_setvar, &&op_endwhile, &&op_lit_cmp_endwhile,
@@ -409,11 +402,11 @@ void process() {
         ++pc;         \
         DISPATCH();   \
     } while (0)
-// Only "if", "else", "var" and "endwhile" move pc.
+// Only "if", "else" and "endwhile" move pc.
 #define INLINE(op, label)                                                                   \
     label:                                                                                  \
-    if (runInline<op>(*it, pc, count, sp)) {                                                \
-        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_VAR || op == OP_ENDWHILE)    \
+    if (runInline<op>(*it, pc, sp)) {                                                       \
+        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_ENDWHILE)                    \
             NEXT_JUMPED();                                                                  \
         else                                                                                \
             NEXT();                                                                         \
@@ -421,7 +414,7 @@ void process() {
     goto op_call;
 #define LITERAL(op, label)                                  \
     label:                                                  \
-    if (runLiteral<op>(it->payload.i, sp)) {                \
+    if (runLiteral<op>(*it, sp)) {                          \
         SKIP(2);                                            \
     }                                                       \
     goto op_push;
@@ -500,12 +493,7 @@ void process() {
                 goto if_on_flag;
             }
             int32_t r;
-            if (lit.op == OP_LIT_MOD) {
-                r = fixedMod(sp[-1].i, lit.divisorMagic, uint32_t(lit.number), lit.payload.i);
-                new (sp++) Value(Value::integer(r));
-                SKIP(3);
-            }
-            if (literalResult(lit.op, sp[-1].i, lit.payload.i, r)) {
+            if (literalResult(lit.op, sp[-1].i, lit, r)) {
                 new (sp++) Value(Value::integer(r));
                 SKIP(3);
             }
@@ -648,7 +636,6 @@ void process() {
         INLINE(OP_MOD, op_mod)
         INLINE(OP_NOT, op_not)
         INLINE(OP_NIP, op_nip)
-        INLINE(OP_VAR, op_var)
         INLINE(OP_GET, op_get)
         INLINE(OP_SET, op_set)
         INLINE(OP_CHAIN, op_chain)
@@ -662,13 +649,7 @@ void process() {
         LITERAL(OP_LIT_GE, op_lit_ge)
         LITERAL(OP_LIT_EQ, op_lit_eq)
         LITERAL(OP_LIT_NE, op_lit_ne)
-
-    op_lit_mod:
-        if (topIsInt(sp)) {
-            sp[-1].setInt(fixedMod(sp[-1].i, it->divisorMagic, uint32_t(it->number), it->payload.i));
-            SKIP(2);
-        }
-        goto op_push;
+        LITERAL(OP_LIT_MOD, op_lit_mod)
     } catch (...) {
         if (!handedOver) handOver();
         throw;

@@ -75,8 +75,8 @@ public:
         Value* fresh = static_cast<Value*>(std::malloc((wanted + GUARD_SLOTS) * sizeof(Value)));
         if (!fresh) throw std::bad_alloc();
         for (size_t k = 0; k < GUARD_SLOTS; ++k) {
-            std::memset(static_cast<void*>(fresh + k), 0, sizeof(Value));
-            std::memset(static_cast<void*>(fresh + k), int(GUARD_KIND), 1);
+            new (fresh + k) Value();
+            fresh[k].kind = GUARD_KIND;
         }
         fresh += GUARD_SLOTS;
         if (n) std::memcpy(static_cast<void*>(fresh), static_cast<void*>(base), n * sizeof(Value));
