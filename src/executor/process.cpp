@@ -543,7 +543,10 @@ void process() {
             Value& slot = varTable[it->number - 1];
             slot.~Value();
             --sp;
-            std::memcpy(static_cast<void*>(&slot), static_cast<void*>(sp), sizeof(Value));
+            // Kind and payload one by one, as they were written: one
+            // 16-byte read of the two would stall store forwarding.
+            slot.kind = sp->kind;
+            slot.bits = sp->bits;
             variableLoan.slot = 0;
             SKIP(2);
         }
