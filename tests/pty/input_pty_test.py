@@ -12,10 +12,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyutil import drain, read_until  # noqa: E402
+from ptyutil import drain, read_until, spawn  # noqa: E402
 
-try:
-    import pty
+try:  # a platform without pseudo-terminals skips the test
+    import pty  # noqa: F401
     import termios
 except ImportError:
     print("no pty support here: skipped")
@@ -29,16 +29,7 @@ def run(binary, program, script):
     folder = tempfile.mkdtemp()
     with open(os.path.join(folder, "p.zvx"), "w") as f:
         f.write(program)
-    master, slave = pty.openpty()
-    before = termios.tcgetattr(slave)
-    pid = os.fork()
-    if pid == 0:
-        os.setsid()
-        os.close(master)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        os.chdir(folder)
-        os.execve(binary, [binary, "p.zvx"], dict(os.environ, TERM="dumb"))
+    pid, master, slave, before = spawn(binary, ["p.zvx"], folder, dict(os.environ, TERM="dumb"))
     try:
         shown = script(master, pid)
         _, status = os.waitpid(pid, 0)

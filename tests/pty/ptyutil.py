@@ -1,7 +1,27 @@
-"""Reading from a pseudo-terminal's master side, for the pty tests."""
+"""Starting a program on a pseudo-terminal and reading its master side,
+for the pty tests."""
 import os
 import select
 import time
+
+
+def spawn(binary, args, folder, env):
+    """Starts binary with args on a new pseudo-terminal, in folder, as the
+    leader of a session of its own. Returns the child's pid, the master and
+    slave descriptors, and the terminal settings before the run."""
+    import pty
+    import termios
+    master, slave = pty.openpty()
+    before = termios.tcgetattr(slave)
+    pid = os.fork()
+    if pid == 0:
+        os.setsid()
+        os.close(master)
+        for fd in (0, 1, 2):
+            os.dup2(slave, fd)
+        os.chdir(folder)
+        os.execve(binary, [binary] + args, env)
+    return pid, master, slave, before
 
 
 def read_until(fd, needle, timeout=10):

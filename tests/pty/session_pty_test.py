@@ -10,10 +10,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyutil import read_until  # noqa: E402
+from ptyutil import read_until, spawn  # noqa: E402
 
-try:
-    import pty
+try:  # a platform without pseudo-terminals skips the test
+    import pty  # noqa: F401
     import termios
 except ImportError:
     print("no pty support here: skipped")
@@ -23,17 +23,7 @@ except ImportError:
 def main():
     binary = os.path.abspath(sys.argv[1])
     home = tempfile.mkdtemp()
-    master, slave = pty.openpty()
-    before = termios.tcgetattr(slave)
-    pid = os.fork()
-    if pid == 0:
-        os.setsid()
-        os.close(master)
-        for fd in (0, 1, 2):
-            os.dup2(slave, fd)
-        os.chdir(home)
-        env = dict(os.environ, HOME=home, TERM="dumb")
-        os.execve(binary, [binary, "-i"], env)
+    pid, master, slave, before = spawn(binary, ["-i"], home, dict(os.environ, HOME=home, TERM="dumb"))
     try:
         read_until(master, b"zarvex> ")
         os.write(master, b"def sq\n")
