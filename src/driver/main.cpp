@@ -1,11 +1,13 @@
 // The process entry.
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "driver/predefined_words.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
 
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
     arguments.assign(argv, argv + argc);
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--words") == 0) {
+        // The predefined words, sorted, one a line (editor files are checked against it).
+        std::vector<std::string> names;
+        for (size_t i = 0; i < zarvex::PredefinedWordCount; ++i) names.emplace_back(zarvex::PredefinedWords[i].word);
+        std::sort(names.begin(), names.end());
+        for (const auto& name : names) std::printf("%s\n", name.c_str());
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

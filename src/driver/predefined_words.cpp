@@ -1,9 +1,9 @@
 // Every predefined word with its handler, in the language's table order.
 #include "driver/predefined_words.hpp"
 
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "values/stack_words.hpp"
+#include "words/stack_words.hpp"
 #include "words/arithmetic.hpp"
 #include "words/compare_bits.hpp"
 #include "words/lists_strings.hpp"

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "executor/item.hpp"
+#include "core/item.hpp"
 
 namespace zarvex {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "driver/predefined_words.hpp"
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
-#include "values/stack_words.hpp"
+#include "words/stack_words.hpp"
 #include "values/text.hpp"
 
 namespace zarvex {

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "driver/failure.hpp"
+#include "core/failure.hpp"
 
 namespace zarvex {
 

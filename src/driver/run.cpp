@@ -6,7 +6,7 @@
 
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
@@ -45,7 +45,9 @@ void runGuarded(Compile compile) {
     withFailurePath([&] {
         compile();
         process();
-        endWithPrompt(0);
+        // A program cut short at a token the front end did not recognize
+        // has not done what it says, even when its shortened form ran well.
+        endWithPrompt(unrecognizedToken != 0 ? 1 : 0);
     });
 }
 

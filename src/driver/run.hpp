@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "executor/item.hpp"
+#include "core/item.hpp"
 
 namespace zarvex {
 

@@ -9,12 +9,12 @@
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
 #include "driver/run.hpp"
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/fold.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
-#include "values/stack_words.hpp"
+#include "words/stack_words.hpp"
 
 namespace zarvex {
 

@@ -1,11 +1,11 @@
 // The control-flow words. They move execution only by setting pitem; the
 // loop adds 1 after every item, so "run item k next" is pitem = k - 1.
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "platform/platform.hpp"
-#include "values/numeric.hpp"
-#include "values/stack.hpp"
+#include "words/numeric.hpp"
+#include "core/stack.hpp"
 
 namespace zarvex {
 

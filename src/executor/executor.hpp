@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "executor/item.hpp"
+#include "core/item.hpp"
 
 namespace zarvex {
 
@@ -17,12 +17,6 @@ void enterUserWord(int32_t id);
 
 // A variable whose value a read took out of its slot (see
 // variable_moves.cpp): the slot, and the stack position of the value.
-struct VariableLoan {
-    int32_t slot = 0;  // 0: none
-    size_t depth = 0;
-};
-extern VariableLoan variableLoan;
-
 // Marks the reads of variables that are stored back right after an update.
 void markVariableMoves(std::vector<Item>& list);
 // Puts a taken value back into its variable (the failure path calls it).
@@ -76,6 +70,6 @@ void ended();  // "quit"
 
 }  // namespace zarvex
 
-#include "driver/state.hpp"
+#include "core/state.hpp"
 
 inline const zarvex::Item& zarvex::currentItem() { return items[pitem - 1]; }

@@ -1,8 +1,8 @@
 // "var", "getid", "exec", "argument" and "enddef".
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 
 namespace zarvex {
 

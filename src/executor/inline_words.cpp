@@ -1,8 +1,8 @@
 // Which predefined words the execution loop runs inline.
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "values/numeric.hpp"
-#include "values/stack_words.hpp"
+#include "words/numeric.hpp"
+#include "words/stack_words.hpp"
 #include "words/arithmetic.hpp"
 #include "words/compare_bits.hpp"
 #include "words/lists_strings.hpp"

@@ -12,12 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
-#include "values/numeric.hpp"
+#include "words/numeric.hpp"
 #include "words/sequence_ops.hpp"
 
 namespace zarvex {

@@ -12,14 +12,12 @@
 // it has not changed the stack (every word computes before it writes), so
 // the failure path puts the value back into x from the stack before the
 // report, and nothing of the move can be seen.
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "words/arithmetic.hpp"
 #include "words/lists_strings.hpp"
 
 namespace zarvex {
-
-VariableLoan variableLoan;
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 #include "frontend/frontend.hpp"
 
 namespace zarvex {

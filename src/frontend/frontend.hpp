@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "executor/item.hpp"
+#include "core/item.hpp"
 
 namespace zarvex {
 

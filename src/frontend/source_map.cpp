@@ -1,12 +1,6 @@
 #include "frontend/source_map.hpp"
 
-#include "driver/state.hpp"
-
 namespace zarvex {
-
-std::vector<SourceFile> sourceFiles;
-std::vector<SourceLine> sourceLines;
-std::vector<TokenOrigin> tokenOrigins;
 
 void recordTokenOrigins(const std::vector<size_t>& offsets) {
     size_t line = 0;
@@ -31,12 +25,6 @@ std::string describeToken(int32_t token) {
         s += " (included from " + sourceFiles[file.includedFrom].path + ":" + std::to_string(file.includedAtLine) + ")";
     }
     return s;
-}
-
-void resetSourceMap() {
-    sourceFiles.clear();
-    sourceLines.clear();
-    tokenOrigins.clear();
 }
 
 }  // namespace zarvex

@@ -3,8 +3,8 @@
 // and user words, and linking "if"/"while" blocks as it goes.
 #include <unordered_map>
 
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/blocks.hpp"
 #include "frontend/fold.hpp"
@@ -150,6 +150,7 @@ std::vector<Item> preprocessMore(const std::string& text) {
             continue;
         }
         platform::out(notRecognizedLine(Value::str(token), "is not recognized--"));
+        unrecognizedToken = pitem;
         break;
     }
     delete wordDictionary;

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "values/numeric.hpp"
-#include "values/stack.hpp"
+#include "words/numeric.hpp"
+#include "core/stack.hpp"
 
 namespace zarvex {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 
 namespace zarvex {
 

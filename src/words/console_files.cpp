@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 #include "platform/platform.hpp"
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 
 namespace zarvex {
 

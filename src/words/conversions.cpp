@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/state.hpp"
-#include "values/stack.hpp"
+#include "core/state.hpp"
+#include "core/stack.hpp"
 #include "values/text.hpp"
 #include "words/sequence_ops.hpp"
 

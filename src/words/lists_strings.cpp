@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "values/numeric.hpp"
-#include "values/stack.hpp"
+#include "words/numeric.hpp"
+#include "core/stack.hpp"
 #include "words/sequence_ops.hpp"
 
 namespace zarvex {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 #include "words/arithmetic.hpp"
 
 namespace zarvex {

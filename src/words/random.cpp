@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 #include "words/arithmetic.hpp"
 
 namespace zarvex {

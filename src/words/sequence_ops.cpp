@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/failure.hpp"
+#include "core/failure.hpp"
 
 namespace zarvex {
 

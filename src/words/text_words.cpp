@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frontend/fold.hpp"
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 #include "words/lists_strings.hpp"
 
 namespace zarvex {

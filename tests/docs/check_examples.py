@@ -21,11 +21,12 @@ word after the opening fence says what a block is:
   ```file NAME
       A file created in the folder before the run (every line followed by
       a line feed). It belongs to the next program block.
-  ```output [status=N] [noprompt]
+  ```output [status=N] [noprompt] [prompt]
       The exact standard output, without the line feed that closes the
       block. When the status is 0 (the default) the run must end with the
       exit prompt "\\n=== Press any key to exit ===", which is not written
-      in the block; "noprompt" says it is absent (as after "quit").
+      in the block; "noprompt" says it is absent (as after "quit"), and
+      "prompt" that it ends a run of another status.
   ```stderr
       The exact standard error (default: empty), without the line feed
       that closes the block.
@@ -132,7 +133,7 @@ def examples(path):
             else:
                 status = int(attrs.get("status", 0))
                 current["status"] = status
-                prompt = status == 0 and "noprompt" not in attrs and not current["session"]
+                prompt = ("prompt" in attrs or status == 0 and "noprompt" not in attrs) and not current["session"]
                 current["stdout"] = text + (PROMPT if prompt else "")
     if current is not None and "stdout" not in current:
         raise DocError(f"{current['where']}: program without an output block")

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "values/numeric.hpp"
+#include "words/numeric.hpp"
 
 using namespace zarvex;
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "driver/state.hpp"
+#include "core/state.hpp"
 #include "words/arithmetic.hpp"
 
 using namespace zarvex;

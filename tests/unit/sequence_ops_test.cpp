@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/failure.hpp"
+#include "core/failure.hpp"
 #include "values/text.hpp"
 #include "words/sequence_ops.hpp"
 

@@ -1,7 +1,7 @@
 // Number arithmetic shared by the words and the executor.
 #pragma once
 
-#include "driver/failure.hpp"
+#include "core/failure.hpp"
 #include "values/value.hpp"
 
 namespace zarvex {

@@ -3,8 +3,8 @@
 // the first read that finds no value decides the failure it reports.
 #pragma once
 
-#include "driver/failure.hpp"
-#include "driver/state.hpp"
+#include "core/failure.hpp"
+#include "core/state.hpp"
 
 namespace zarvex {
 

@@ -1,12 +1,12 @@
 // The stack words, "print" and "pstack".
-#include "values/stack_words.hpp"
+#include "words/stack_words.hpp"
 
 #include <charconv>
 #include <string>
 #include <utility>
 
 #include "platform/platform.hpp"
-#include "values/stack.hpp"
+#include "core/stack.hpp"
 #include "values/text.hpp"
 
 namespace zarvex {

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "executor/frame_stack.hpp"
-#include "executor/item.hpp"
+#include "core/frame_stack.hpp"
+#include "core/item.hpp"
 #include "values/data_stack.hpp"
 #include "values/value.hpp"
 
@@ -88,6 +88,30 @@ extern std::vector<Item> programItems;
 extern std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
 extern WordHandler nothing;
 
+// Where every token of the program came from: file, line, and the chain of
+// includes that brought the file in.
+struct SourceFile {
+    std::string path;
+    int32_t includedFrom;    // index of the including file, or -1
+    int32_t includedAtLine;  // line of the directive in that file
+};
+
+// A line of the loaded text: where it starts and which file line it is.
+struct SourceLine {
+    size_t offset;
+    int32_t file;
+    int32_t line;
+};
+
+struct TokenOrigin {
+    int32_t file = -1;
+    int32_t line = 0;
+};
+
+extern std::vector<SourceFile> sourceFiles;
+extern std::vector<SourceLine> sourceLines;   // of the text loaded last
+extern std::vector<TokenOrigin> tokenOrigins;  // parallel to oitems
+
 extern std::vector<std::string> cmdline;
 
 extern double INF;
@@ -98,6 +122,18 @@ extern const double VERSION;
 // whether it has finished and the item list exists.
 extern int32_t frontEndToken;
 extern bool frontEndDone;
+// The position in oitems of the token the tokenizer could not recognize
+// and stopped at (0: none); a program cut short there that then ends
+// normally still ends with status 1.
+extern int32_t unrecognizedToken;
+
+// A variable's value taken out of its slot while an update works on it
+// in place (slot 0: none); the failure path puts it back.
+struct VariableLoan {
+    int32_t slot = 0;  // 0: none
+    size_t depth = 0;
+};
+extern VariableLoan variableLoan;
 
 void resetState();
 

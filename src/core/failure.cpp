@@ -1,5 +1,5 @@
 // Raising failures, and the messages of the shared ones.
-#include "driver/failure.hpp"
+#include "core/failure.hpp"
 
 #include <cstdio>
 

@@ -1,9 +1,7 @@
-#include "driver/state.hpp"
+#include "core/state.hpp"
 
 #include <cstring>
 
-#include "executor/executor.hpp"
-#include "frontend/source_map.hpp"
 
 namespace zarvex {
 
@@ -22,12 +20,17 @@ std::vector<UserWord> userWords;
 std::vector<Item> programItems;
 std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
 WordHandler nothing = nullptr;
+std::vector<SourceFile> sourceFiles;
+std::vector<SourceLine> sourceLines;
+std::vector<TokenOrigin> tokenOrigins;
+VariableLoan variableLoan;
 std::vector<std::string> cmdline;
 double INF = 0;
 double NAN = 0;
 const double VERSION = 1.3;
 int32_t frontEndToken = 0;
 bool frontEndDone = false;
+int32_t unrecognizedToken = 0;
 
 namespace {
 
@@ -60,7 +63,10 @@ void resetState() {
     nothing = nullptr;
     frontEndToken = 0;
     frontEndDone = false;
-    resetSourceMap();
+    unrecognizedToken = 0;
+    sourceFiles.clear();
+    sourceLines.clear();
+    tokenOrigins.clear();
     variableLoan = VariableLoan{};
     volatile double big = 1e308;
     INF = big * 10;
