@@ -1,17 +1,26 @@
 # The two commands of the project:
 #   make run   builds the interpreter and runs the bundled example
 #   make test  builds everything and runs every test
+# and for users:
+#   make install [PREFIX=/usr/local] [DESTDIR=...]   make uninstall (same PREFIX)
+#   make package                                     builds a Debian package
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+# ZARVEX_WERROR=ON turns warnings into errors (CI does; for developers).
+ZARVEX_WERROR ?= OFF
 
-.PHONY: all build run test test-sanitize fuzz clean
+.PHONY: all build run test test-sanitize fuzz clean install uninstall package
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZARVEX_WERROR=$(ZARVEX_WERROR)
 
 build: $(BUILD)/CMakeCache.txt
+ifneq ($(filter command line environment,$(origin ZARVEX_WERROR)),)
+	cmake -S . -B $(BUILD) -DZARVEX_WERROR=$(ZARVEX_WERROR) >/dev/null
+endif
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -20,9 +29,22 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The binary, the man page, the manual, the examples and the editor files;
+# the list of what went where is kept for uninstall (packaging/install.sh).
+install: build
+	DESTDIR="$(DESTDIR)" sh packaging/install.sh install "$(BUILD)" "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" sh packaging/install.sh uninstall "$(PREFIX)"
+
+# A .deb for /usr, written to $(BUILD)/ (needs dpkg-deb; dpkg-shlibdeps
+# fills in the library dependencies where it is installed).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 # The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=ON
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=ON -DZARVEX_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
 
@@ -30,7 +52,7 @@ test-sanitize:
 # the test programs; findings land in build-fuzz/findings.
 FUZZ_SECONDS ?= 60
 fuzz:
-	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_FUZZ=ON -DBUILD_TESTING=OFF
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_FUZZ=ON -DZARVEX_WERROR=ON -DBUILD_TESTING=OFF
 	cmake --build build-fuzz -j $(JOBS) --target zarvex_fuzz
 	mkdir -p build-fuzz/corpus build-fuzz/findings
 	python3 tests/fuzz/make_seeds.py tests build-fuzz/seeds

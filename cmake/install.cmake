@@ -1,0 +1,43 @@
+# What "make install" puts where (below the prefix), and the Debian
+# package that "make package" builds from the same rules.
+include(GNUInstallDirs)
+
+install(TARGETS zarvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES zarvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The manual, with the README and the licence, in share/doc/zarvex.
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+
+# The example programs with their data, in share/zarvex/examples.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvex/examples)
+
+# ---- The Debian package ----
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zarvex)
+set(CPACK_PACKAGE_VENDOR "The Zarvex developers")
+set(CPACK_PACKAGE_CONTACT "The Zarvex developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interpreter for Zarvex, a small stack-based language")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Zarvex is a small stack-based (concatenative) language: a program is a\n"
+  "text of words that work on one data stack of integers, floats, strings\n"
+  "and nested lists. The package holds the interpreter, its manual and man\n"
+  "page, example programs and syntax files for Vim, Emacs, GNU nano and\n"
+  "Visual Studio Code.")
+set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+# The library dependencies (libc, libstdc++, readline) are read off the
+# binary by dpkg-shlibdeps (package dpkg-dev); without it they are named here.
+find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  if(READLINE_LIBRARY)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadline8 | libreadline8t64")
+  endif()
+endif()
+include(CPack)

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The Debian package that make package builds, taken apart.
+
+usage: package_test.py BUILD_DIR
+
+Builds the package with cpack into a scratch folder and checks with
+dpkg-deb its control fields and that it holds exactly what an install
+below /usr holds, then unpacks it and runs the interpreter from it.
+Exits with 77 (skipped) when cpack or dpkg-deb is not installed.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+def out(command, **kw):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__)
+        return 2
+    build = os.path.abspath(argv[1])
+    for tool in ("cpack", "dpkg-deb"):
+        if not shutil.which(tool):
+            print(f"{tool} is not installed (Debian package dpkg for dpkg-deb): the package is not tested")
+            return SKIP
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+            print("FAIL " + what)
+
+    with tempfile.TemporaryDirectory() as scratch:
+        r = out(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", scratch])
+        debs = [n for n in os.listdir(scratch) if n.endswith(".deb")]
+        if r.returncode != 0 or len(debs) != 1:
+            print("cpack failed:\n" + r.stdout)
+            return 1
+        deb = os.path.join(scratch, debs[0])
+
+        version = out([os.path.join(build, "zarvex"), "--version"]).stdout.split()[-1]
+        info = out(["dpkg-deb", "-I", deb]).stdout
+        fields = dict(re.findall(r"^ (\w[\w-]*): (.*)$", info, re.M))
+        check(fields.get("Package") == "zarvex", f"Package field: {fields.get('Package')!r}")
+        check(fields.get("Version") == version, f"Version {fields.get('Version')!r}, want {version!r}")
+        check(debs[0] == f"zarvex_{version}_{fields.get('Architecture')}.deb", f"file name {debs[0]}")
+        depends = fields.get("Depends", "")
+        check("libc6" in depends and "libstdc++6" in depends, f"Depends: {depends!r}")
+        cache = open(os.path.join(build, "CMakeCache.txt")).read()
+        if re.search(r"^READLINE_LIBRARY:FILEPATH=/", cache, re.M):
+            check("libreadline" in depends, f"a readline build depends on readline: {depends!r}")
+        for field in ("Maintainer", "Section", "Description"):
+            check(fields.get(field), f"{field} field present")
+
+        # The package holds what an install below /usr holds, no more, no less.
+        stage = os.path.join(scratch, "stage")
+        r = out(["cmake", "--install", build, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=stage))
+        check(r.returncode == 0, "cmake --install:\n" + r.stdout)
+        want = set()
+        for d, _, files in os.walk(stage):
+            want |= {"/" + os.path.relpath(os.path.join(d, n), stage) for n in files}
+        listing = out(["dpkg-deb", "-c", deb]).stdout
+        got = {line.split()[-1][1:] for line in listing.splitlines() if not line.startswith("d")}
+        check(got == want, f"package contents: extra {sorted(got - want)}, missing {sorted(want - got)}")
+        for path in ("/usr/bin/zarvex", "/usr/share/man/man1/zarvex.1", "/usr/share/doc/zarvex/LICENSE",
+                     "/usr/share/zarvex/examples/tour.zvx"):
+            check(path in got, f"package holds {path}")
+        check(re.search(r"^-rwxr-xr-x root/root .* \./usr/bin/zarvex$", listing, re.M),
+              "usr/bin/zarvex is an executable owned by root")
+
+        unpacked = os.path.join(scratch, "unpacked")
+        out(["dpkg-deb", "-x", deb, unpacked])
+        r = out([os.path.join(unpacked, "usr/bin/zarvex"), "--version"])
+        check(r.stdout == f"zarvex {version}\n", f"the packaged interpreter runs: {r.stdout!r}")
+    print(f"{len(failures)} failed" if failures else "package: ok")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
