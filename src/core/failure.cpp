@@ -25,7 +25,7 @@ void failAssigning(int64_t index, int64_t length) {
 
 std::string messageValue(const Value& v) {
     constexpr size_t LIMIT = 200;
-    std::string s = literalForm(v);
+    std::string s = literalForm(v, LIMIT);
     if (s.size() > LIMIT) {
         s.resize(LIMIT);
         s += "...";

@@ -2,6 +2,8 @@
 // list text with its brace-to-bracket replacement, and the message form.
 #include "values/text.hpp"
 
+#include "values/work_stack.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -102,9 +104,18 @@ void appendNumberText(std::string& out, const Value& n) {
 
 namespace {
 
-void appendQuotedElement(std::string& out, const std::string& bytes) {
+// Appends the bytes p[0..n), but stops one byte past limit: whatever
+// shortens the text later cuts there anyway, and a long value then never
+// needs memory of its own size.
+void appendBounded(std::string& out, const char* p, size_t n, size_t limit) {
+    size_t room = out.size() > limit ? 0 : limit - out.size();
+    out.append(p, n <= room ? n : room + 1);
+}
+
+void appendQuotedElement(std::string& out, const std::string& bytes, size_t limit) {
     out += '"';
     for (char c : bytes) {
+        if (out.size() > limit) return;
         if (c == '\\') out += "\\\\";
         else if (c == '"') out += "\\\"";
         else out += c;
@@ -130,19 +141,19 @@ void appendPackedElements(std::string& out, const Value& list, size_t limit) {
 void appendListText(std::string& out, const Value& top, size_t limit) {
     size_t start = out.size();
     struct Level { const std::vector<Value>* items; size_t next; };
-    std::vector<Level> levels;
+    WorkStack<Level> levels;
     out += '{';
     if (top.isPackedList()) {
         appendPackedElements(out, top, limit);
         out += '}';
     } else {
-        levels.push_back({&top.listItems(), 0});
+        levels.push({&top.listItems(), 0});
     }
     while (!levels.empty() && out.size() <= limit) {
         Level& lv = levels.back();
         if (lv.next == lv.items->size()) {
             out += '}';
-            levels.pop_back();
+            levels.pop();
             continue;
         }
         const Value& e = (*lv.items)[lv.next];
@@ -150,14 +161,14 @@ void appendListText(std::string& out, const Value& top, size_t limit) {
         switch (e.kind) {
             case Kind::Int: appendInt(out, e.i); break;
             case Kind::Float: appendListFloatText(out, e.d); break;
-            case Kind::Str: appendQuotedElement(out, e.strBytes()); break;
+            case Kind::Str: appendQuotedElement(out, e.strBytes(), limit); break;
             case Kind::List:
                 out += '{';
                 if (e.isPackedList()) {
                     appendPackedElements(out, e, limit);
                     out += '}';
                 } else {
-                    levels.push_back({&e.listItems(), 0});
+                    levels.push({&e.listItems(), 0});
                 }
                 break;
         }
@@ -174,50 +185,60 @@ bool plainMessageString(const std::string& s) {
     return true;
 }
 
-void appendLiteralForm(std::string& out, const Value& v) {
-    switch (v.kind) {
-        case Kind::Int:
-        case Kind::Float:
-            appendNumberText(out, v);
-            return;
-        case Kind::Str: {
-            const std::string& s = v.strBytes();
-            if (!plainMessageString(s)) {
-                out += '{';
-                for (size_t k = 0; k < s.size(); ++k) {
-                    if (k) out += ',';
-                    appendInt(out, (unsigned char)s[k]);
-                }
-                out += '}';
-                return;
-            }
-            out += '"';
-            for (char c : s) {
-                switch (c) {
-                    case '\\': out += "\\\\"; break;
-                    case '"': out += "\\\""; break;
-                    case '\'': out += "\\'"; break;
-                    case '\t': out += "\\t"; break;
-                    case '\n': out += "\\n"; break;
-                    case '\r': out += "\\r"; break;
-                    case '\0': out += "\\0"; break;
-                    case '\x1B': out += "\\e"; break;
-                    default: out += c;
-                }
-            }
-            out += '"';
-            return;
+void appendStringLiteral(std::string& out, const std::string& s, size_t limit) {
+    if (!plainMessageString(s)) {
+        out += '{';
+        for (size_t k = 0; k < s.size() && out.size() <= limit; ++k) {
+            if (k) out += ',';
+            appendInt(out, (unsigned char)s[k]);
         }
-        case Kind::List: {
+        out += '}';
+        return;
+    }
+    out += '"';
+    for (char c : s) {
+        if (out.size() > limit) return;
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '"': out += "\\\""; break;
+            case '\'': out += "\\'"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\0': out += "\\0"; break;
+            case '\x1B': out += "\\e"; break;
+            default: out += c;
+        }
+    }
+    out += '"';
+}
+
+// The message form of any value, nested lists walked with a work stack.
+void appendLiteralForm(std::string& out, const Value& top, size_t limit) {
+    struct Level { const Value* list; size_t next; };
+    WorkStack<Level> levels;
+    Value scratch;
+    const Value* v = &top;
+    while (v) {
+        if (v->isList()) {
             out += '{';
-            bool first = true;
-            for (const Value& e : v.listItems()) {
-                if (!first) out += ',';
-                first = false;
-                appendLiteralForm(out, e);
+            levels.push({v, 0});
+        } else if (v->isStr()) {
+            appendStringLiteral(out, v->strBytes(), limit);
+        } else {
+            appendNumberText(out, *v);
+        }
+        v = nullptr;
+        while (!levels.empty() && out.size() <= limit) {
+            Level& lv = levels.back();
+            if (lv.next == lv.list->seqLength()) {
+                out += '}';
+                levels.pop();
+                continue;
             }
-            out += '}';
-            return;
+            if (lv.next > 0) out += ',';
+            v = &seqElement(*lv.list, lv.next++, scratch);
+            break;
         }
     }
 }
@@ -232,8 +253,8 @@ void appendValueText(std::string& out, const Value& v, bool formated, size_t lim
             break;
         case Kind::Str:
             if (formated) out += '"';
-            out += v.strBytes();
-            if (formated) out += '"';
+            appendBounded(out, v.strBytes().data(), v.strBytes().size(), limit);
+            if (formated && out.size() <= limit) out += '"';
             break;
         case Kind::List:
             appendListText(out, v, limit);
@@ -241,9 +262,9 @@ void appendValueText(std::string& out, const Value& v, bool formated, size_t lim
     }
 }
 
-std::string literalForm(const Value& v) {
+std::string literalForm(const Value& v, size_t limit) {
     std::string out;
-    appendLiteralForm(out, v);
+    appendLiteralForm(out, v, limit);
     return out;
 }
 

@@ -18,7 +18,8 @@ void appendListFloatText(std::string& out, double v);
 // The text "print" (formated false) and "pstack" (formated true) write for a
 // value; with a limit, a list's text stops soon after that many bytes.
 void appendValueText(std::string& out, const Value& v, bool formated, size_t limit = SIZE_MAX);
-// The message form used by the "is not recognized" lines and failure messages.
-std::string literalForm(const Value& v);
+// The message form used by the "is not recognized" lines and failure
+// messages; with a limit, the text stops soon after that many bytes.
+std::string literalForm(const Value& v, size_t limit = SIZE_MAX);
 
 }  // namespace zarvex

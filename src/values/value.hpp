@@ -188,7 +188,17 @@ inline Value Value::number64(int64_t v) {
     return rawFloat(double(v));
 }
 
-// The three relations every word shares.
+// Element k of a sequence without copying a list's element: a reference
+// into the list, or a string's code or a packed integer put in scratch.
+inline const Value& seqElement(const Value& seq, size_t k, Value& scratch) {
+    if (seq.kind == Kind::List && !seq.l->isPacked) return seq.l->items[k];
+    scratch.setInt(seq.kind == Kind::Str ? int32_t((unsigned char)seq.s->bytes[k]) : seq.l->packed[k]);
+    return scratch;
+}
+
+// The three relations every word shares. Nested lists are walked with a
+// work stack of their own, so values nested to any depth compare in
+// bounded C++ stack.
 bool valuesEqual(const Value& a, const Value& b);
 // Ordering: -1 less, 0 equal, 1 greater. A NaN makes any number comparison "less".
 int compareValues(const Value& a, const Value& b);
