@@ -4,8 +4,10 @@ the language defines, never a crash, a hang or lost output.
 
 usage: reliability_test.py ZARVEX
 """
+import contextlib
 import os
 import random
+import resource
 import signal
 import subprocess
 import sys
@@ -13,15 +15,35 @@ import tempfile
 import time
 
 BINARY = None
+SANITIZED = False  # AddressSanitizer cannot run under an address-space limit
 failures = []
 
 
-def run(program, folder=None, stdin=b"", stdout=subprocess.PIPE, timeout=60):
-    folder = folder or tempfile.mkdtemp()
+@contextlib.contextmanager
+def scratch():
+    """A temporary folder, removed with everything in it afterwards."""
+    with tempfile.TemporaryDirectory(prefix="zarvex-rel-") as folder:
+        yield folder
+
+
+def limits(stack_kb=None, memory_kb=None):
+    """A preexec function that sets the stack and address-space limits."""
+    def apply():
+        if stack_kb:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack_kb * 1024, stack_kb * 1024))
+        if memory_kb and not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (memory_kb * 1024, memory_kb * 1024))
+    return apply
+
+
+def run(program, folder=None, stdin=b"", stdout=subprocess.PIPE, timeout=60, preexec_fn=None):
+    if folder is None:
+        with scratch() as folder:
+            return run(program, folder, stdin, stdout, timeout, preexec_fn)
     with open(os.path.join(folder, "p.zvx"), "wb") as f:
         f.write(program)
     return subprocess.run([BINARY, "p.zvx"], cwd=folder, input=stdin, stdout=stdout,
-                          stderr=subprocess.PIPE, timeout=timeout)
+                          stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn)
 
 
 def check(name, condition, detail=""):
@@ -37,43 +59,55 @@ def crashed(status):
 
 def signals_keep_written_data():
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        folder = tempfile.mkdtemp()
-        with open(os.path.join(folder, "p.zvx"), "wb") as f:
-            f.write(b'"kept.txt" "wb" fopen var f "written before" f fputs "out" print 30 sleep')
-        p = subprocess.Popen([BINARY, "p.zvx"], cwd=folder, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        time.sleep(0.5)
-        p.send_signal(sig)
-        out, _ = p.communicate(timeout=10)
-        check(f"signal {sig}: status", p.returncode == 128 + sig, p.returncode)
-        check(f"signal {sig}: output", out == b"out", out)
-        data = open(os.path.join(folder, "kept.txt"), "rb").read()
-        check(f"signal {sig}: file", data == b"written before", data)
+        with scratch() as folder:
+            signal_keeps_written_data(sig, folder)
+
+
+def signal_keeps_written_data(sig, folder):
+    with open(os.path.join(folder, "p.zvx"), "wb") as f:
+        f.write(b'"kept.txt" "wb" fopen var f "written before" f fputs "out" print 30 sleep')
+    p = subprocess.Popen([BINARY, "p.zvx"], cwd=folder, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    time.sleep(0.5)
+    p.send_signal(sig)
+    out, _ = p.communicate(timeout=10)
+    check(f"signal {sig}: status", p.returncode == 128 + sig, p.returncode)
+    check(f"signal {sig}: output", out == b"out", out)
+    data = open(os.path.join(folder, "kept.txt"), "rb").read()
+    check(f"signal {sig}: file", data == b"written before", data)
 
 
 def crash_log_that_cannot_be_created():
-    folder = tempfile.mkdtemp()
-    os.mkdir(os.path.join(folder, "ex.err"))  # a folder: the log cannot be a file there
-    r = run(b"1 0 /", folder)
+    with scratch() as folder:
+        os.mkdir(os.path.join(folder, "ex.err"))  # a folder: the log cannot be a file there
+        r = run(b"1 0 /", folder)
     check("no ex.err: status", r.returncode == 2, r.returncode)
     check("no ex.err: report", b"*** Location: .. 1 0 / .." in r.stderr, r.stderr)
     if os.geteuid() != 0:  # permissions do not bind root
-        folder = tempfile.mkdtemp()
-        with open(os.path.join(folder, "p.zvx"), "wb") as f:
-            f.write(b"1 0 /")
-        os.chmod(folder, 0o555)
-        try:
-            r = subprocess.run([BINARY, "p.zvx"], cwd=folder, capture_output=True, timeout=60)
-        finally:
-            os.chmod(folder, 0o755)
-        check("read-only folder: status", r.returncode == 2, r.returncode)
-        check("read-only folder: report", b"*** Location: .. 1 0 / .." in r.stderr, r.stderr)
+        with scratch() as folder:
+            read_only_folder(folder)
+
+
+def read_only_folder(folder):
+    with open(os.path.join(folder, "p.zvx"), "wb") as f:
+        f.write(b"1 0 /")
+    os.chmod(folder, 0o555)
+    try:
+        r = subprocess.run([BINARY, "p.zvx"], cwd=folder, capture_output=True, timeout=60)
+    finally:
+        os.chmod(folder, 0o755)
+    check("read-only folder: status", r.returncode == 2, r.returncode)
+    check("read-only folder: report", b"*** Location: .. 1 0 / .." in r.stderr, r.stderr)
 
 
 def unreadable_source():
     if os.geteuid() == 0:
         return  # root reads every file
-    folder = tempfile.mkdtemp()
+    with scratch() as folder:
+        unreadable_source_in(folder)
+
+
+def unreadable_source_in(folder):
     path = os.path.join(folder, "secret.zvx")
     with open(path, "wb") as f:
         f.write(b"1 print")
@@ -88,7 +122,11 @@ def standard_output_that_fails():
         r = run(program, stdout=full)
     check("/dev/full: status", r.returncode == 74, r.returncode)
     check("/dev/full: message", b"cannot write standard output" in r.stderr, r.stderr)
-    folder = tempfile.mkdtemp()
+    with scratch() as folder:
+        standard_output_closed_or_cut(program, folder)
+
+
+def standard_output_closed_or_cut(program, folder):
     with open(os.path.join(folder, "p.zvx"), "wb") as f:
         f.write(program)
     r = subprocess.run([BINARY, "p.zvx"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -137,10 +175,10 @@ def large_sources():
 
 def failure_with_a_huge_list():
     # The crash log shortens long values without building their whole text.
-    folder = tempfile.mkdtemp()
-    r = run(b"0 3000000 repeat 1 0 /", folder)
+    with scratch() as folder:
+        r = run(b"0 3000000 repeat 1 0 /", folder)
+        log = open(os.path.join(folder, "ex.err"), "rb").read()
     check("huge list: status", r.returncode == 2, r.returncode)
-    log = open(os.path.join(folder, "ex.err"), "rb").read()
     check("huge list: log", b"attempt to divide by 0" in log and len(log) < 20000, len(log))
 
 
@@ -153,6 +191,33 @@ def sessions_draw_different_numbers():
     check("session seeds", len(draws) == 2, draws)
 
 
+def deep_values():
+    # Lists nested a million levels deep, compared, searched, sorted,
+    # printed, freed and shown in failure messages on an 8 MiB stack (the
+    # address-space limit leaves no room for a thread with a larger one).
+    def nest(depth, inner):
+        return b"%s %d for drop 1 repeat endfor" % (inner, depth)
+    million = 1000000
+    a, b = nest(million, b"{}"), nest(million, b"{}")
+    one, two = nest(million, b"1"), nest(million, b"2")
+    cases = [  # (name, program, status, stdout)
+        ("<", nest(100000, b"{}") + b" var a a a <", 0, b""),
+        ("== equal", a + b" " + b + b" == print", 0, b"1"),
+        ("== unequal", one + b" " + two + b" == print", 0, b"0"),
+        ("< at the bottom", one + b" " + two + b" < print", 0, b"1"),
+        ("compare strings below", nest(million, b'"ab"') + b" " + nest(million, b'"b"') + b" >= print", 0, b"0"),
+        ("find", a + b" 1 repeat " + b + b" find print", 0, b"1"),
+        ("sort", a + b" " + b + b" " + one + b" 3 tolist sort len print", 0, b"3"),
+        ("print", nest(million, b"1000") + b" print", 0, b"[" * million + b"1000" + b"]" * million),
+        ("free", a + b" var x {} var x x print", 0, b"[]"),
+        ("failure message", a + b" sqrt", 1, b""),
+    ]
+    for name, program, status, out in cases:
+        r = run(program, timeout=120, preexec_fn=limits(stack_kb=8192, memory_kb=600 * 1024))
+        check(f"deep {name}: status", r.returncode == status, (r.returncode, r.stderr[-300:]))
+        check(f"deep {name}: output", r.stdout.startswith(out), r.stdout[:60])
+
+
 def runaway_recursion():
     r = run(b"def r r enddef r", timeout=120)
     check("runaway recursion: status", r.returncode == 7, r.returncode)
@@ -160,11 +225,14 @@ def runaway_recursion():
 
 def main():
     global BINARY
+    global SANITIZED
     BINARY = os.path.abspath(sys.argv[1])
+    with open(BINARY, "rb") as f:
+        SANITIZED = b"__asan_init" in f.read()
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
-                 runaway_recursion):
+                 deep_values, runaway_recursion):
         test()
     if failures:
         print("\n".join(failures))
