@@ -3,9 +3,7 @@
 // standard error, after standard output has been flushed.
 #include "driver/report.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -73,62 +71,142 @@ std::string placeOf(int32_t token) {
     return where.empty() ? "" : " in " + where;
 }
 
-std::string whereDetected() {
-    if (!frontEndDone)
-        return "detected by the front end at token " + std::to_string(frontEndToken) + " (\"" +
-               tokenText(frontEndToken) + "\")" + placeOf(frontEndToken);
-    const Item* it = reportedItem();
-    if (!it) return "detected outside any item list";
-    return "detected in " + itemName(*it) + " at token " + std::to_string(it->token) + " (\"" +
-           tokenText(it->token) + "\")" + placeOf(it->token);
-}
+// The crash log goes out through a fixed buffer, section by section, so
+// writing it needs no memory of the size of the program's data, and
+// what was written before memory ran out stays in the file. The whole log
+// is capped at LOG_LIMIT bytes; each part shortens itself well before.
+constexpr size_t LOG_LIMIT = 256 * 1024;
+constexpr size_t TOKEN_LIMIT = 200;      // a token or a name quoted in the log
+constexpr size_t MESSAGE_LIMIT = 4000;   // the failure's message
+constexpr size_t VALUE_LIMIT = 1000;     // one value
+constexpr size_t STACK_LIMIT = 4000;     // the stack line
+constexpr size_t VARIABLES_LIMIT = 128 * 1024;
+constexpr size_t CHAIN_ENDS = 50;        // calls kept at each end of the chain
 
-// The user words active at the failure, outermost first, each with the
-// place of its call.
-std::string activeChain() {
-    std::string chain = frontEndDone ? "program" : "front end";
-    for (const CallFrame& f : callStack) {
-        const Item& caller = f.items[f.pitem - 1];
-        chain += "\n  > " + (caller.kind == MYWORD ? "user word \"" + userWordName(caller.number) + "\"" : "exec");
-        chain += ", called at token " + std::to_string(caller.token) + placeOf(caller.token);
+class LogWriter {
+public:
+    explicit LogWriter(int fd) : fd(fd) {}
+    ~LogWriter() { flush(); }
+    size_t written() const { return total; }
+    void put(const char* p, size_t n) {
+        if (total >= LOG_LIMIT) return;
+        if (n > LOG_LIMIT - total) n = LOG_LIMIT - total;
+        total += n;
+        while (n > 0) {
+            size_t take = sizeof buffer - fill < n ? sizeof buffer - fill : n;
+            std::memcpy(buffer + fill, p, take);
+            fill += take;
+            p += take;
+            n -= take;
+            if (fill == sizeof buffer) flush();
+        }
     }
-    return chain;
-}
+    void put(const std::string& s) { put(s.data(), s.size()); }
+    void put(const char* s) { put(s, std::strlen(s)); }
+    void flush() {
+        if (fill > 0 && ok) ok = platform::writeLogFile(fd, buffer, fill);
+        fill = 0;
+    }
 
-std::string shortText(const Value& v) {
-    std::string s;
-    appendValueText(s, v, true, 1000);
-    if (s.size() > 1000) {
-        s.resize(1000);
+private:
+    int fd;
+    bool ok = true;
+    size_t fill = 0, total = 0;
+    char buffer[8192];
+};
+
+// s cut to limit bytes, "..." marking the cut.
+std::string shortened(std::string s, size_t limit) {
+    if (s.size() > limit) {
+        s.resize(limit);
         s += "...";
     }
     return s;
 }
 
-void writeLog(const Failure& f) {
-    int fd = ::open("ex.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return;
-    std::string log = whereDetected() + "\n";
-    log += f.message + "\n";
-    log += "active: " + activeChain() + "\n";
-    log += "\nGlobal & Local Variables\n";
-    std::string st = "[";
-    for (size_t k = 0; k < stack.size() && st.size() < 4000; ++k) {
+std::string shortText(const Value& v) {
+    std::string s;
+    appendValueText(s, v, true, VALUE_LIMIT);
+    return shortened(std::move(s), VALUE_LIMIT);
+}
+
+std::string logWhereDetected() {
+    if (!frontEndDone)
+        return "detected by the front end at token " + std::to_string(frontEndToken) + " (\"" +
+               shortened(tokenText(frontEndToken), TOKEN_LIMIT) + "\")" + placeOf(frontEndToken);
+    const Item* it = reportedItem();
+    if (!it) return "detected outside any item list";
+    return "detected in " + itemName(*it) + " at token " + std::to_string(it->token) + " (\"" +
+           shortened(tokenText(it->token), TOKEN_LIMIT) + "\")" + placeOf(it->token);
+}
+
+std::string callLine(const CallFrame& f) {
+    const Item& caller = f.items[f.pitem - 1];
+    return "\n  > " + (caller.kind == MYWORD ? "user word \"" + userWordName(caller.number) + "\"" : "exec") +
+           ", called at token " + std::to_string(caller.token) + placeOf(caller.token);
+}
+
+// The user words active at the failure, outermost first, each with the
+// place of its call; of a long chain only both ends.
+void logActiveChain(LogWriter& log) {
+    log.put(frontEndDone ? "program" : "front end");
+    size_t n = callStack.size();
+    const CallFrame* frames = callStack.begin();
+    for (size_t k = 0; k < n; ++k) {
+        if (k == CHAIN_ENDS && n > 2 * CHAIN_ENDS) {
+            log.put("\n  ... " + std::to_string(n - 2 * CHAIN_ENDS) + " calls left out ...");
+            k = n - CHAIN_ENDS;
+        }
+        log.put(callLine(frames[k]));
+    }
+}
+
+void logStack(LogWriter& log) {
+    std::string st = "stack = [";
+    for (size_t k = 0; k < stack.size() && st.size() < STACK_LIMIT; ++k) {
         if (k) st += ", ";
         st += shortText(stack[k]);
     }
-    log += "stack = " + st + "]\n";
-    for (size_t k = 0; k + 1 < varTable.size(); k += 2)
-        log += (varTable[k].isStr() ? varTable[k].strBytes() : "?") + " = " + shortText(varTable[k + 1]) + "\n";
-    const char* p = log.data();
-    size_t n = log.size();
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w <= 0) break;
-        p += w;
-        n -= size_t(w);
+    log.put(st + "]\n");
+}
+
+void logVariables(LogWriter& log) {
+    size_t start = log.written();
+    for (size_t k = 0; k + 1 < varTable.size(); k += 2) {
+        if (log.written() - start > VARIABLES_LIMIT) {
+            log.put("... " + std::to_string((varTable.size() - k) / 2) + " more variables\n");
+            return;
+        }
+        std::string name = varTable[k].isStr() ? shortened(varTable[k].strBytes(), TOKEN_LIMIT) : "?";
+        log.put(name + " = " + shortText(varTable[k + 1]) + "\n");
     }
-    ::close(fd);
+}
+
+// One part of the log; memory running out within it shortens the log there.
+template <class Part>
+void logPart(LogWriter& log, Part part) {
+    try {
+        part();
+    } catch (const std::bad_alloc&) {
+        log.put("\n[... out of memory ...]\n");
+    }
+}
+
+void writeLog(const Failure& f) {
+    int fd = platform::openLogFile("ex.err");
+    if (fd < 0) return;
+    {
+        LogWriter log(fd);
+        logPart(log, [&] { log.put(logWhereDetected() + "\n"); });
+        log.put(f.message.data(), f.message.size() < MESSAGE_LIMIT ? f.message.size() : MESSAGE_LIMIT);
+        if (f.message.size() > MESSAGE_LIMIT) log.put("...");
+        log.put("\nactive: ");
+        logPart(log, [&] { logActiveChain(log); });
+        log.put("\n\nGlobal & Local Variables\n");
+        logPart(log, [&] { logStack(log); });
+        logPart(log, [&] { logVariables(log); });
+    }
+    platform::closeLogFile(fd);
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ void guardStandardStreams() {
         }
         if (fd == 1) stdoutClosedAtStart = true;
     }
+    reserveDescriptor();  // for the crash log, should the program take every other
 }
 
 void err(const char* bytes, size_t n) {

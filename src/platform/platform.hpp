@@ -106,6 +106,17 @@ uint64_t allFilesClosedCount();
 // The same from a signal handler: only async-signal-safe calls.
 void emergencyCloseFiles();
 
+// The crash log: a file opened afresh for every failure, never through a
+// symbolic link, never waiting on a FIFO or a device (those are skipped),
+// and even when the program holds every descriptor: one is kept in reserve
+// from start-up (reserveDescriptor) and given up just before the open.
+// openLogFile returns -1 when there is no log; writeLogFile is false once
+// a write failed; closeLogFile reserves a descriptor again.
+void reserveDescriptor();
+int openLogFile(const char* path);
+bool writeLogFile(int fd, const char* bytes, size_t n);
+void closeLogFile(int fd);
+
 // ---- Clock ---------------------------------------------------------------
 // Records the start of the run; monotonicMs() counts from it.
 void startClock();

@@ -218,9 +218,60 @@ def deep_values():
         check(f"deep {name}: output", r.stdout.startswith(out), r.stdout[:60])
 
 
-def runaway_recursion():
-    r = run(b"def r r enddef r", timeout=120)
+def log_of(program, preexec_fn=None, setup=None):
+    """Runs a failing program; returns its result and its ex.err (None when absent)."""
+    with scratch() as folder:
+        if setup:
+            setup(folder)
+        r = run(program, folder, timeout=120, preexec_fn=preexec_fn)
+        path = os.path.join(folder, "ex.err")
+        log = open(path, "rb").read() if os.path.isfile(path) and not os.path.islink(path) else None
+        return r, log
+
+
+def bounded_crash_log():
+    # Runaway recursion: a short log with both ends of the call chain.
+    r, log = log_of(b"def r r enddef r")
     check("runaway recursion: status", r.returncode == 7, r.returncode)
+    check("runaway recursion: log", log is not None and len(log) < 300000
+          and b"calls left out" in log and b"nested deeper" in log, log and len(log))
+    # Under a memory limit, with the data taking most of it, the log is still written.
+    many_variables = b" ".join(b'"%s" var v%d' % (b"x" * 3000, k) for k in range(1000)) + b" 1 0 /"
+    for name, program, status, expect in [
+            ("recursion", b"def r r enddef r", 7, b"active: program"),
+            ("huge string", b"120 120000000 repeat 1 0 /", 2, b'stack = ["xxxx'),
+            ("huge list", b"1000 20000000 repeat 1 0 /", 2, b"stack = [[1000, 1000"),
+            ("many variables", many_variables, 2, b"more variables")]:
+        r, log = log_of(program, limits(memory_kb=204800))
+        check(f"log under a memory limit, {name}: status", r.returncode == status, (r.returncode, r.stderr[-200:]))
+        check(f"log under a memory limit, {name}: log", log is not None and expect in log and len(log) < 300000,
+              log and log[:300])
+
+
+def crash_log_in_odd_places():
+    def symlink(folder):
+        with open(os.path.join(folder, "target"), "wb") as f:
+            f.write(b"keep")
+        os.symlink("target", os.path.join(folder, "ex.err"))
+    with scratch() as folder:
+        symlink(folder)
+        r = run(b"1 0 /", folder)
+        kept = open(os.path.join(folder, "target"), "rb").read()
+    check("ex.err a symbolic link: status", r.returncode == 2, r.returncode)
+    check("ex.err a symbolic link: target untouched", kept == b"keep", kept)
+    with scratch() as folder:
+        os.mkfifo(os.path.join(folder, "ex.err"))
+        try:
+            r = run(b"1 0 /", folder, timeout=20)
+            check("ex.err a FIFO: status", r.returncode == 2, r.returncode)
+        except subprocess.TimeoutExpired:
+            check("ex.err a FIFO", False, "hangs")
+    # Every descriptor taken by the program's files.
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (16, 16))
+    r, log = log_of(b'"f" "w" fopen while "f" "w" fopen -1 != endwhile 1 0 /', few_files)
+    check("no descriptor left: status", r.returncode == 2, r.returncode)
+    check("no descriptor left: log", log is not None and b"attempt to divide by 0" in log, log)
 
 
 def main():
@@ -232,7 +283,7 @@ def main():
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
-                 deep_values, runaway_recursion):
+                 deep_values, bounded_crash_log, crash_log_in_odd_places):
         test()
     if failures:
         print("\n".join(failures))
