@@ -12,6 +12,16 @@ install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTE
 # The example programs with their data, in share/zarvex/examples.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvex/examples)
 
+# The editor files, where the editors look for them (below /usr they are
+# found as they are; below another prefix see editors/README.md).
+set(ZARVEX_VIMFILES ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
+foreach(part syntax ftdetect ftplugin)
+  install(FILES editors/vim/${part}/zarvex.vim DESTINATION ${ZARVEX_VIMFILES}/${part})
+endforeach()
+install(FILES editors/emacs/zarvex-mode.el DESTINATION ${CMAKE_INSTALL_DATADIR}/emacs/site-lisp)
+install(FILES editors/nano/zarvex.nanorc DESTINATION ${CMAKE_INSTALL_DATADIR}/nano)
+install(DIRECTORY editors/vscode/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvex/editors/vscode)
+
 # ---- The Debian package ----
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zarvex)

@@ -28,6 +28,14 @@ EXPECTED = [
     "share/zarvex/examples/tour.zvx",
     "share/zarvex/examples/wordfreq.zvx",
     "share/zarvex/examples/data/stack-song.txt",
+    "share/vim/vimfiles/syntax/zarvex.vim",
+    "share/vim/vimfiles/ftdetect/zarvex.vim",
+    "share/vim/vimfiles/ftplugin/zarvex.vim",
+    "share/emacs/site-lisp/zarvex-mode.el",
+    "share/nano/zarvex.nanorc",
+    "share/zarvex/editors/vscode/package.json",
+    "share/zarvex/editors/vscode/language-configuration.json",
+    "share/zarvex/editors/vscode/syntaxes/zarvex.tmLanguage.json",
 ]
 
 failures = []
@@ -79,6 +87,11 @@ def installed_works(prefix, scratch):
     r = run([script], scratch, path)
     check(r.stdout == "Hello from a script" + PROMPT and r.returncode == 0,
           f"shebang script through the PATH: {r.stdout!r} {r.stderr!r} status {r.returncode}")
+
+    # An installed example finds its data next to itself, from any folder.
+    r = run(["zarvex", os.path.join(prefix, "share/zarvex/examples/wordfreq.zvx")], scratch, path)
+    check(r.returncode == 0 and "stack-song.txt" in r.stdout,
+          f"installed wordfreq.zvx runs: {r.stdout[:200]!r} {r.stderr!r} status {r.returncode}")
 
     if shutil.which("man"):
         # man finds the page through the PATH (bin/ next to share/man/).

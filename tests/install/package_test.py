@@ -71,7 +71,8 @@ def main(argv):
         got = {line.split()[-1][1:] for line in listing.splitlines() if not line.startswith("d")}
         check(got == want, f"package contents: extra {sorted(got - want)}, missing {sorted(want - got)}")
         for path in ("/usr/bin/zarvex", "/usr/share/man/man1/zarvex.1", "/usr/share/doc/zarvex/LICENSE",
-                     "/usr/share/zarvex/examples/tour.zvx"):
+                     "/usr/share/zarvex/examples/tour.zvx",
+                     "/usr/share/vim/vimfiles/syntax/zarvex.vim"):
             check(path in got, f"package holds {path}")
         check(re.search(r"^-rwxr-xr-x root/root .* \./usr/bin/zarvex$", listing, re.M),
               "usr/bin/zarvex is an executable owned by root")
