@@ -22,6 +22,7 @@
 #include "words/numeric.hpp"
 #include "core/stack.hpp"
 #include "words/sequence_ops.hpp"
+#include "words/sort_values.hpp"
 
 namespace zarvex {
 
@@ -32,40 +33,6 @@ int64_t positionOperand(const Value& p) {
     if (!p.isInt()) failTypeCheck("p", p, 110);
     return p.i;
 }
-
-// Shell sort of v into ascending order. The gap sequence and the strict
-// comparison fix the order of elements that compare equal.
-void shellSort(std::vector<Value>& v) {
-    const size_t n = v.size();
-    size_t gap = n / 10 + 1;
-    for (;;) {
-        for (size_t i = gap; i < n; ++i) {
-            Value t = std::move(v[i]);
-            size_t j = i;  // where t goes once the larger elements moved up
-            while (j >= gap && compareValues(t, v[j - gap]) < 0) {
-                v[j] = std::move(v[j - gap]);
-                j -= gap;
-            }
-            v[j] = std::move(t);
-        }
-        if (gap == 1) break;
-        gap = 2 * gap / 7 + 1;  // floor(gap / 3.5) + 1
-    }
-}
-
-// Bytes sort by their codes; equal bytes cannot be told apart, so a count
-// per code gives the same string as the shell sort.
-void sortBytes(std::string& s) {
-    size_t counts[256] = {};
-    for (unsigned char c : s) ++counts[c];
-    size_t k = 0;
-    for (int c = 0; c < 256; ++c)
-        for (size_t m = 0; m < counts[c]; ++m) s[k++] = char(c);
-}
-
-// Equal integers cannot be told apart either: any sort of a packed list
-// gives what the shell sort gives.
-void sortIntegers(std::vector<int32_t>& v) { std::sort(v.begin(), v.end()); }
 
 bool hasListElement(const Value& s) {
     if (!s.isList()) return false;
@@ -233,7 +200,7 @@ void mysort() {
     if (s.isNumber()) failTypeCheck("x", s);
     if (s.isStr()) sortBytes(s.mutStr());
     else if (s.isPackedList()) sortIntegers(s.mutPacked());
-    else shellSort(s.mutList());
+    else sortValues(s.mutList());
 }
 
 // a b -- c : a joined with b.
