@@ -50,7 +50,7 @@ bool endingForLostOutput = false;
     }
     closeAllFiles();
     restoreTerminal();
-    int status = error == EPIPE ? 141 : 74;
+    int status = error == EPIPE ? 141 : WRITE_FAILED;
     if (exitThrows) throw ProcessExit{status};
     _exit(status);
 }

@@ -1,5 +1,12 @@
 // The program's open files: POSIX descriptors with buffers of our own.
 //
+// A write the system refuses (a full disk, the file-size limit, an I/O
+// error; a short write is retried and then fails too) is never dropped in
+// silence: its errno stays in the handle until the file words collect it
+// and end the run through the failure path, or, at the end of the run,
+// closeAllFiles() says so on standard error. The bytes written before
+// stay in the file; the rest of that buffer is given up.
+//
 // Every handle ever made stays on one list (a closed one is reused by the
 // next open), so the end of the run can find pending output wherever it
 // ends. The fields the signal path reads (descriptor, fill level, how much
@@ -14,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.hpp"
 
@@ -27,6 +35,8 @@ struct FileHandle {
     std::atomic<size_t> fill{0};
     std::atomic<size_t> written{0};  // output bytes 0..written already in the file
     size_t pos = 0;
+    int error = 0;  // errno of a failed write not yet collected
+    std::string path;
     FileHandle* next = nullptr;
     char buffer[FILE_BUFFER_SIZE];
 };
@@ -56,15 +66,20 @@ void writeAll(int fd, const char* p, size_t n) {
 
 // Writes out pending output, moving `written` along after every write()
 // so that the signal path takes over where this stops. Gives up on an
-// error other than EINTR (a full disk): there is nowhere to put the bytes.
-void writeOut(FileHandle* f) {
+// error other than EINTR, keeping it in the handle; false then.
+bool writeOut(FileHandle* f) {
+    bool ok = true;
     if (f->dirty.load()) {
         int fd = f->fd.load();
         size_t n = f->fill.load();
         for (size_t done = f->written.load(); done < n;) {
             ssize_t w = ::write(fd, f->buffer + done, n - done);
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
+            if (w <= 0) {
+                if (f->error == 0) f->error = w < 0 ? errno : EIO;
+                ok = false;
+                break;
+            }
             done += size_t(w);
             f->written.store(done);
         }
@@ -73,6 +88,7 @@ void writeOut(FileHandle* f) {
     f->fill.store(0);
     f->written.store(0);
     f->pos = 0;
+    return ok;
 }
 
 // Turns a buffer of read-ahead input into an empty output buffer: the
@@ -119,6 +135,8 @@ FileHandle* openFile(const std::string& path, FileMode mode) {
     f->fill.store(0);
     f->written.store(0);
     f->pos = 0;
+    f->error = 0;
+    f->path = path;
     f->fd.store(fd);  // last: from here on the signal path sees the file
     return f;
 }
@@ -134,7 +152,7 @@ void writeFile(FileHandle* f, const char* bytes, size_t n) {
         f->fill.store(fill + take);
         bytes += take;
         n -= take;
-        if (fill + take == FILE_BUFFER_SIZE) writeOut(f);
+        if (fill + take == FILE_BUFFER_SIZE && !writeOut(f)) return;
     }
 }
 
@@ -162,16 +180,33 @@ bool readFileLine(FileHandle* f, std::string& line) {
     }
 }
 
-void closeFile(FileHandle* f) {
-    writeOut(f);
-    int fd = f->fd.exchange(-1);
-    if (fd >= 0) ::close(fd);
+int takeWriteError(FileHandle* f) {
+    int e = f->error;
+    f->error = 0;
+    return e;
 }
 
-void closeAllFiles() {
-    for (FileHandle* f = allHandles.load(); f; f = f->next)
-        if (f->fd.load() >= 0) closeFile(f);
+const std::string& filePath(const FileHandle* f) { return f->path; }
+
+int closeFile(FileHandle* f) {
+    writeOut(f);
+    int fd = f->fd.exchange(-1);
+    // close() reports the errors of writes a file system deferred (NFS).
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR && f->error == 0) f->error = errno;
+    return takeWriteError(f);
+}
+
+bool closeAllFiles() {
+    bool ok = true;
+    for (FileHandle* f = allHandles.load(); f; f = f->next) {
+        if (f->fd.load() < 0) continue;
+        if (int e = closeFile(f)) {
+            err("zarvex: cannot write " + f->path + ": " + std::strerror(e) + "\n");
+            ok = false;
+        }
+    }
     ++closeAllCount;
+    return ok;
 }
 
 uint64_t allFilesClosedCount() { return closeAllCount; }

@@ -24,6 +24,9 @@ inline void err(const std::string& s) { err(s.data(), s.size()); }
 // keepRunningWithoutOutput(), which the failure path calls so that its
 // report still reaches standard error.
 void keepRunningWithoutOutput();
+// The status of a run that lost output it could not write, to standard
+// output or to a file (the file words fail with this number too).
+constexpr int WRITE_FAILED = 74;
 // Puts /dev/null on standard streams that are closed at start-up, so that
 // files never take their numbers; output to a closed standard output then
 // counts as a failed write.
@@ -91,14 +94,25 @@ enum class FileMode {
 // in the name). Descriptors are close-on-exec: commands inherit none.
 FileHandle* openFile(const std::string& path, FileMode mode);
 // Adds bytes to the file's buffer, which is written out whenever it fills.
+// A write the system refuses (a full disk, the file-size limit, an I/O
+// error) gives up the bytes not yet written and keeps its errno in the
+// handle for takeWriteError().
 void writeFile(FileHandle* f, const char* bytes, size_t n);
 // Appends to line the bytes up to and including the next line feed, or up
 // to the end of the file; false at the end of the file with nothing read.
+// Pending output is written out first (errors as for writeFile).
 bool readFileLine(FileHandle* f, std::string& line);
+// The errno of a failed write not collected yet, or 0; collecting clears it.
+int takeWriteError(FileHandle* f);
+// The path the file was opened with.
+const std::string& filePath(const FileHandle* f);
 // Writes out pending output and closes the file; the handle is gone.
-void closeFile(FileHandle* f);
-// Writes out and closes every file the program opened.
-void closeAllFiles();
+// Returns the errno of a failed write not collected yet, or 0.
+int closeFile(FileHandle* f);
+// Writes out and closes every file the program opened. A failed write not
+// collected yet is reported on standard error ("zarvex: cannot write
+// PATH: REASON"); false when there was one.
+bool closeAllFiles();
 // How many times closeAllFiles() has run: a table of file numbers kept
 // elsewhere is stale once this changes (after a failure in the interactive
 // mode, between the fuzzer's runs).
@@ -145,6 +159,7 @@ void installSignalHandlers();
 // N, and -1 when it cannot be started.
 int64_t runCommand(const std::string& text);
 // Ends the process: flushes output, closes files, restores the terminal.
+// A status of 0 becomes WRITE_FAILED when a file's last output could not be written.
 [[noreturn]] void exitProcess(int status);
 
 // When exitThrows is set, exitProcess does its clean-up and then throws

@@ -45,7 +45,7 @@ bool commandsAllowed() { return true; }
 
 void exitProcess(int status) {
     flushOut();
-    closeAllFiles();
+    if (!closeAllFiles() && status == 0) status = WRITE_FAILED;
     restoreTerminal();
     if (exitThrows) throw ProcessExit{status};
     _exit(status);

@@ -11,6 +11,7 @@
 #include "words/console_files.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,19 @@ void forgetAllFiles() {
 std::vector<OpenFileEntry>& fileTable() {
     if (tableGeneration != platform::allFilesClosedCount()) forgetAllFiles();
     return openFiles;
+}
+
+// A write to a file that the system refused (a full disk, the file-size
+// limit, an I/O error): the program's files are closed with what was
+// written before, and the run ends with the same status as for lost
+// standard output.
+[[noreturn]] void failWrite(int32_t fn, const std::string& path, int error) {
+    raiseFailure(platform::WRITE_FAILED, "cannot write file " + std::to_string(fn) + " (\"" + path +
+                                             "\"): " + std::strerror(error));
+}
+
+void checkWrite(int32_t fn, platform::FileHandle* handle) {
+    if (int error = platform::takeWriteError(handle)) failWrite(fn, platform::filePath(handle), error);
 }
 
 [[noreturn]] void failFileMode() { raiseFailure(59, "wrong file mode for attempted operation"); }
@@ -107,9 +121,13 @@ std::string bytesOf(const Value& v, int nestedFailure, const char* nestedMessage
     return bytes;
 }
 
-void closeEntry(OpenFileEntry& e) {
-    platform::closeFile(e.handle);
+// Closes the file of entry k; a write that failed ends the run.
+void closeEntry(size_t k) {
+    OpenFileEntry& e = openFiles[k];
+    std::string path = platform::filePath(e.handle);
+    int error = platform::closeFile(e.handle);
     e = OpenFileEntry();
+    if (error) failWrite(int32_t(k) + FIRST_FILE, path, error);
 }
 
 struct OpenMode {
@@ -200,6 +218,7 @@ void fgets() {
     if (fn == 1 || fn == 2) failFileMode();
     OpenFileEntry& e = openEntry(fn, false);
     bool got = platform::readFileLine(e.handle, line);
+    checkWrite(fn, e.handle);  // output pending before the read
     if (got && e.text) std::erase(line, '\r');
     // In text mode carriage returns alone at the end are no line either.
     fnValue = got && !line.empty() ? Value::str(std::move(line)) : Value::integer(-1);
@@ -228,25 +247,29 @@ void fputs() {
     } else {
         platform::writeFile(e->handle, bytes.data(), bytes.size());
     }
+    if (e) checkWrite(fn, e->handle);
     stack.pop_back();
     stack.pop_back();
 }
 
 // fn -- : closes an open file after writing out its output; -9 closes
 // every file. Other numbers (the console's, closed or unknown files) are
-// ignored.
+// ignored. Output that cannot be written fails (the file is closed all the
+// same, and with -9 every other file too).
 void fclose() {
     int32_t fn = fileNumber(top());
     std::vector<OpenFileEntry>& table = fileTable();
     if (fn == CLOSE_ALL) {
-        for (OpenFileEntry& e : table)
-            if (e.handle) closeEntry(e);
-        forgetAllFiles();
+        struct ForgetAll {
+            ~ForgetAll() { forgetAllFiles(); }
+        } forget;
+        for (size_t k = 0; k < table.size(); ++k)
+            if (table[k].handle) closeEntry(k);
     } else if (fn >= FIRST_FILE && size_t(fn) < table.size() + FIRST_FILE) {
         size_t k = size_t(fn) - FIRST_FILE;
         if (table[k].handle) {
-            closeEntry(table[k]);
             freeEntries.push_back(k);
+            closeEntry(k);
         }
     }
     stack.pop_back();

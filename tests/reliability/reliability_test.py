@@ -191,6 +191,89 @@ def sessions_draw_different_numbers():
     check("session seeds", len(draws) == 2, draws)
 
 
+@contextlib.contextmanager
+def small_disk():
+    """A folder on a 64 KiB tmpfs (None when mounting is not permitted)."""
+    with scratch() as folder:
+        mounted = os.geteuid() == 0 and subprocess.run(
+            ["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", folder],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        try:
+            yield folder if mounted else None
+        finally:
+            if mounted:
+                subprocess.run(["umount", folder])
+
+
+def fill_up(folder):
+    """Takes all the free space of the disk under folder."""
+    fd = os.open(os.path.join(folder, "filler"), os.O_WRONLY | os.O_CREAT)
+    try:
+        while os.write(fd, b"\0" * 512) > 0:
+            pass
+    except OSError:
+        pass
+    os.close(fd)
+
+
+def run_in(folder, program, before=None, preexec_fn=None):
+    """Runs program in folder, calling before(folder) once the program file is there."""
+    with open(os.path.join(folder, "p.zvx"), "wb") as f:
+        f.write(program)
+    if before:
+        before(folder)
+    return subprocess.run([BINARY, "p.zvx"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=60, preexec_fn=preexec_fn)
+
+
+def write_errors_on_a_full_disk():
+    big = b'"big.txt" "wb" fopen var f 120 200000 repeat f fputs'
+    cases = [  # (name, program, fill the disk first, status, message on stderr)
+        ("fputs", b'"important.txt" "wb" fopen var g ' + big + b' "important" g fputs g fclose f fclose', False,
+         74, b""),
+        ("fclose", b'"important.txt" "wb" fopen var g "important" g fputs g fclose "not reached" print', True,
+         74, b""),
+        ("end of the run", b'"important.txt" "wb" fopen var g "important" g fputs "end" print', True,
+         74, b"zarvex: cannot write important.txt: No space left on device"),
+        ("quit", b'"important.txt" "wb" fopen var g "important" g fputs 0 quit', True,
+         74, b"zarvex: cannot write important.txt"),
+        ("a file closed before", b'"small.txt" "wb" fopen var g "kept" g fputs g fclose ' + big, False, 74, b""),
+    ]
+    with small_disk() as folder:
+        if folder is None:
+            print("reliability: no tmpfs (needs root), the full-disk cases are skipped")
+            return
+        for name, program, full, status, message in cases:
+            for entry in os.listdir(folder):
+                os.remove(os.path.join(folder, entry))
+            r = run_in(folder, program, fill_up if full else None)
+            check(f"full disk, {name}: status", r.returncode == status, (r.returncode, r.stderr[-300:]))
+            check(f"full disk, {name}: report", message in r.stderr and b"not reached" not in r.stdout, r.stderr[-300:])
+            if os.path.exists(os.path.join(folder, "big.txt")):
+                data = open(os.path.join(folder, "big.txt"), "rb").read()
+                check(f"full disk, {name}: what was written", data == b"x" * len(data) and len(data) > 40000,
+                      len(data))
+            if name == "a file closed before":
+                data = open(os.path.join(folder, "small.txt"), "rb").read()
+                check(f"full disk, {name}: kept", data == b"kept", data)
+
+
+def write_error_at_the_file_size_limit():
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (10000, 10000))
+    for name, program in [("fputs", b'"big.txt" "wb" fopen var f 120 30000 repeat f fputs "not reached" print'),
+                          ("fclose", b'"big.txt" "wb" fopen var f 120 10100 repeat f fputs f fclose')]:
+        with scratch() as folder:
+            r = run(program, folder, preexec_fn=limit_file_size)
+            data = open(os.path.join(folder, "big.txt"), "rb").read()
+            log_path = os.path.join(folder, "ex.err")
+            log = open(log_path, "rb").read() if os.path.exists(log_path) else b""
+        check(f"file-size limit, {name}: status", r.returncode == 74, (r.returncode, r.stderr[-300:]))
+        check(f"file-size limit, {name}: on disk", data == b"x" * 10000, len(data))
+        check(f"file-size limit, {name}: message", b'cannot write file 3 ("big.txt"): File too large' in log, log)
+
+
 def deep_values():
     # Lists nested a million levels deep, compared, searched, sorted,
     # printed, freed and shown in failure messages on an 8 MiB stack (the
@@ -283,7 +366,8 @@ def main():
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
-                 deep_values, bounded_crash_log, crash_log_in_odd_places):
+                 deep_values, bounded_crash_log, crash_log_in_odd_places,
+                 write_errors_on_a_full_disk, write_error_at_the_file_size_limit):
         test()
     if failures:
         print("\n".join(failures))
