@@ -45,6 +45,10 @@ void failSequenceOp(const char* operation) {
     raiseFailure(14, std::string("sequence op (") + operation + ") attempted (use sq_" + operation + "?)");
 }
 
+std::string notRecognizedLine(const Value& what, const char* tail) {
+    return literalForm(Value::list({what, Value::str(tail)})) + "\n";
+}
+
 void failDivideByZero() { raiseFailure(2, "attempt to divide by 0"); }
 void failCondition() { raiseFailure(3, "true/false condition must be an ATOM"); }
 void failSubscriptAtom() { raiseFailure(4, "attempt to subscript an atom"); }

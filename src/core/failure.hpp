@@ -37,6 +37,10 @@ std::string formatMessage(const char* fmt, long long a, long long b);
 // A value written into a failure message, shortened when it is long.
 std::string messageValue(const Value& v);
 
+// The line that names a token nothing can run, in the message form of
+// {token, tail}: {"foo","is not recognized--"} and a line feed.
+std::string notRecognizedLine(const Value& what, const char* tail);
+
 // Failures of our own, for conditions the language has no number for.
 constexpr int FAIL_OUT_OF_MEMORY = 7;  // memory or the call-depth limit exhausted
 

@@ -11,7 +11,7 @@
 #include "driver/run.hpp"
 #include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "frontend/fold.hpp"
+#include "values/fold.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
 #include "words/stack_words.hpp"

@@ -15,7 +15,6 @@
 #include "core/failure.hpp"
 #include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
 #include "words/numeric.hpp"
 #include "words/sequence_ops.hpp"

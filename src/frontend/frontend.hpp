@@ -40,7 +40,4 @@ std::vector<Item> preprocess2(std::vector<Item> list);
 // The literal reader: the value a token begins with, if any.
 std::optional<Value> readLiteral(const std::string& token);
 
-// The message form of {token, tail}: {"foo","is not recognized--"}.
-std::string notRecognizedLine(const Value& what, const char* tail);
-
 }  // namespace zarvex

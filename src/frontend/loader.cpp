@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/fold.hpp"
+#include "values/fold.hpp"
 #include "frontend/frontend.hpp"
 #include "frontend/source_map.hpp"
 #include "platform/platform.hpp"

@@ -7,11 +7,10 @@
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/blocks.hpp"
-#include "frontend/fold.hpp"
+#include "values/fold.hpp"
 #include "frontend/frontend.hpp"
 #include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
-#include "values/text.hpp"
 
 namespace zarvex {
 
@@ -78,10 +77,6 @@ void splitText(const std::string& text, std::vector<std::string>& tokens, std::v
             if (offsets) offsets->push_back(start);
         }
     }
-}
-
-std::string notRecognizedLine(const Value& what, const char* tail) {
-    return literalForm(Value::list({what, Value::str(tail)})) + "\n";
 }
 
 std::vector<Item> preprocess1(const std::string& text) {

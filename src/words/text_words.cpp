@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/fold.hpp"
+#include "values/fold.hpp"
 #include "core/stack.hpp"
 #include "words/lists_strings.hpp"
 
