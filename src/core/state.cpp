@@ -23,6 +23,9 @@ WordHandler nothing = nullptr;
 std::vector<SourceFile> sourceFiles;
 std::vector<SourceLine> sourceLines;
 std::vector<TokenOrigin> tokenOrigins;
+std::string sourceText;
+FrontEndNotes frontEndNotes;
+bool diagnosticsOn = false;
 VariableLoan variableLoan;
 std::vector<std::string> cmdline;
 double INF = 0;
@@ -67,6 +70,8 @@ void resetState() {
     sourceFiles.clear();
     sourceLines.clear();
     tokenOrigins.clear();
+    sourceText.clear();
+    frontEndNotes = FrontEndNotes{};
     variableLoan = VariableLoan{};
     volatile double big = 1e308;
     INF = big * 10;

@@ -106,11 +106,15 @@ struct SourceLine {
 struct TokenOrigin {
     int32_t file = -1;
     int32_t line = 0;
+    int32_t column = 0;  // of the token's first byte, from 1
 };
 
 extern std::vector<SourceFile> sourceFiles;
 extern std::vector<SourceLine> sourceLines;   // of the text loaded last
 extern std::vector<TokenOrigin> tokenOrigins;  // parallel to oitems
+// The text loaded last (sourceLines index it), for the lines the
+// diagnostics quote.
+extern std::string sourceText;
 
 extern std::vector<std::string> cmdline;
 
@@ -126,6 +130,27 @@ extern bool frontEndDone;
 // and stopped at (0: none); a program cut short there that then ends
 // normally still ends with status 1.
 extern int32_t unrecognizedToken;
+
+// What the front end noticed for the diagnostics; the run never reads it.
+// Token positions, 0 for none.
+struct FrontEndNotes {
+    // The "def", the first token of the string or the "/#" that the front
+    // end was still reading when the tokens ran out.
+    int32_t openedAt = 0;
+    // A definition cut short: the "def" of a definition that stands inside
+    // the body of another one, and the "def" of that other one.
+    struct NestedDefinition {
+        int32_t inner, outer;
+    };
+    std::vector<NestedDefinition> nested;
+    // "for" tokens that no "endfor" follows.
+    std::vector<int32_t> unclosedFors;
+};
+extern FrontEndNotes frontEndNotes;
+
+// Whether the notes for people are written on standard error (the driver
+// decides before the run; resetState() keeps it).
+extern bool diagnosticsOn;
 
 // A variable's value taken out of its slot while an update works on it
 // in place (slot 0: none); the failure path puts it back.

@@ -3,55 +3,57 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/state.hpp"
+#include "driver/options.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
 
 namespace {
 
-const char* const USAGE =
-    "usage: zarvex PROGRAM.zvx [ARGUMENTS...]\n"
-    "       zarvex -i [PROGRAM.zvx [ARGUMENTS...]]\n"
-    "       zarvex --help | --version\n"
-    "\n"
-    "Runs a Zarvex program. The arguments from PROGRAM.zvx on are available\n"
-    "to the program through the word \"argument\". With -i, runs the program\n"
-    "first if one is given, then reads entries at a prompt and runs each.\n";
-
+zarvex::Invocation invocation;
 std::vector<std::string> arguments;
 int sessionStatus = 0;
 
 void* interpreterThread(void*) {
-    if (arguments.size() >= 2 && arguments[1] == "-i") {
-        sessionStatus = zarvex::runSession({arguments.begin() + 2, arguments.end()});
+    if (invocation.action == zarvex::Invocation::Action::Session) {
+        std::vector<std::string> args;
+        if (invocation.source == zarvex::Invocation::Source::File) {
+            args.push_back(invocation.program);
+            args.insert(args.end(), invocation.arguments.begin(), invocation.arguments.end());
+        }
+        zarvex::diagnosticsOn = true;  // the interactive mode always explains
+        sessionStatus = zarvex::runSession(args);
         return nullptr;
     }
-    zarvex::runInterpreter(arguments);
+    zarvex::runInterpreter(invocation, arguments[0]);
+}
+
+// The predefined words, sorted, one a line (editor files are checked against it).
+void printWords() {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < zarvex::PredefinedWordCount; ++i) names.emplace_back(zarvex::PredefinedWords[i].word);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) std::printf("%s\n", name.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    using Action = zarvex::Invocation::Action;
     arguments.assign(argv, argv + argc);
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--words") == 0) {
-        // The predefined words, sorted, one a line (editor files are checked against it).
-        std::vector<std::string> names;
-        for (size_t i = 0; i < zarvex::PredefinedWordCount; ++i) names.emplace_back(zarvex::PredefinedWords[i].word);
-        std::sort(names.begin(), names.end());
-        for (const auto& name : names) std::printf("%s\n", name.c_str());
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("zarvex 1.3\n", stdout);
-        return 0;
+    if (arguments.empty()) arguments.emplace_back("zarvex");
+    invocation = zarvex::parseCommandLine(arguments);
+    zarvex::applyEnvironment(invocation);
+    switch (invocation.action) {
+        case Action::Stop: return invocation.status;
+        case Action::Help: std::fputs(zarvex::helpText().c_str(), stdout); return 0;
+        case Action::Version: std::fputs("zarvex 1.3\n", stdout); return 0;
+        case Action::Words: printWords(); return 0;
+        default: break;
     }
     // The interpreter runs on a thread with a large stack, so that the
     // recursive parts (comparing or copying deeply nested lists) have room.

@@ -7,7 +7,9 @@
 #include <new>
 #include <string>
 
+#include "driver/diagnostics.hpp"
 #include "driver/predefined_words.hpp"
+#include "driver/run.hpp"
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "frontend/source_map.hpp"
@@ -23,6 +25,9 @@ bool reportReturns = false;
 namespace {
 
 constexpr const char* END_OF_FILE = "<end of file>";
+
+// The failure the report is shown for, for the diagnostics.
+const Failure* shownFailure = nullptr;
 
 // The item the report points at: the current one, or the nearest of the
 // running list when pitem has left it ("getid" as the last item); null when
@@ -232,13 +237,14 @@ int report_error(int) {
     for (int32_t k = L - 10 < 1 ? 1 : L - 10; k < L; ++k) r += oitems[k - 1] + " ";
     r += yellow + tokenText(L) + normal;
     r += " ..";
+    if (diagnosticsOn && shownFailure) r += failureDiagnostics(*shownFailure);
     if (reportReturns) {
         err(r + "\n");
         return 0;
     }
     r += EXIT_PROMPT;
     err(r);
-    waitForKey(STDERR);
+    waitAfterPrompt(STDERR);
     return 0;
 }
 
@@ -255,7 +261,9 @@ void failurePath(const Failure& f) {
     platform::err(" \n");
     platform::err("\nGlobal & Local Variables\n\n");
     platform::closeAllFiles();
+    shownFailure = &f;
     report_error(0);
+    shownFailure = nullptr;
     if (reportReturns) throw FailureShown{f.number};
     platform::exitProcess(f.number);
 }

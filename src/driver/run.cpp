@@ -4,6 +4,8 @@
 #include <cfenv>
 #include <new>
 
+#include "driver/diagnostics.hpp"
+#include "driver/options.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
 #include "core/state.hpp"
@@ -30,7 +32,7 @@ void prepareFloatingPoint() {
 [[noreturn]] void endWithPrompt(int status) {
     platform::out(EXIT_PROMPT);
     platform::flushOut();
-    platform::waitForKey(platform::STDOUT);
+    waitAfterPrompt(platform::STDOUT);
     platform::exitProcess(status);
 }
 
@@ -44,6 +46,7 @@ template <class Compile>
 void runGuarded(Compile compile) {
     withFailurePath([&] {
         compile();
+        if (diagnosticsOn) printFrontEndDiagnostics();
         process();
         // A program cut short at a token the front end did not recognize
         // has not done what it says, even when its shortened form ran well.
@@ -52,6 +55,20 @@ void runGuarded(Compile compile) {
 }
 
 }  // namespace
+
+bool noWait = false;
+
+void waitAfterPrompt(platform::Stream promptStream) {
+    if (!noWait) platform::waitForKey(promptStream);
+    // The shell's prompt must not join ours.
+    if (!platform::isTerminal(promptStream)) return;
+    if (promptStream == platform::STDOUT) {
+        platform::out("\n");
+        platform::flushOut();
+    } else {
+        platform::err("\n");
+    }
+}
 
 void startUp(uint64_t seed) {
     prepareFloatingPoint();
@@ -88,15 +105,32 @@ int runText(const std::string& source, const std::vector<std::string>& args) {
     return 0;
 }
 
-void runInterpreter(const std::vector<std::string>& args) {
+void runInterpreter(const Invocation& how, const std::string& interpreter) {
+    using Source = Invocation::Source;
     startUp(platform::fastCounter());
     platform::installSignalHandlers();
-    cmdline = args;
-    if (cmdline.size() < 2) {
-        platform::out("No program has been specified.");
-        endWithPrompt(1);
+    diagnosticsOn = how.diagnostics || platform::isTerminal(platform::STDERR);
+    noWait = how.noWait;
+    cmdline = how.programCommandLine(interpreter);
+    switch (how.source) {
+        case Source::None:
+            platform::out("No program has been specified.");
+            if (diagnosticsOn) printNoProgramDiagnostics();
+            endWithPrompt(1);
+        case Source::File: runGuarded([] { compileProgram(cmdline[1]); }); break;
+        case Source::Code:
+            runGuarded([&] {
+                initSystem();
+                compileText(expandText(how.program, false, "<-e>"));
+            });
+            break;
+        case Source::Stdin:
+            runGuarded([] {
+                initSystem();
+                compileText(loadStandardInput(true));
+            });
+            break;
     }
-    runGuarded([] { compileProgram(cmdline[1]); });
     platform::exitProcess(0);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/item.hpp"
+#include "platform/platform.hpp"
 
 namespace zarvex {
 
@@ -18,9 +19,16 @@ void startUp(uint64_t seed);
 // for the loop, and points items and itemCount at it.
 void installItems(std::vector<Item>& list);
 
-// Start-up, the signal handlers, then the program named in args[1] (or
-// says none was given); ends the process.
-[[noreturn]] void runInterpreter(const std::vector<std::string>& args);
+struct Invocation;
+
+// Start-up, the signal handlers, then the program the command line names
+// (or says none was given); ends the process. interpreter is argv[0].
+[[noreturn]] void runInterpreter(const Invocation& how, const std::string& interpreter);
+
+// After the exit prompt: waits for a key (unless noWait) and, when the
+// prompt went to a terminal, ends its line.
+void waitAfterPrompt(platform::Stream promptStream);
+extern bool noWait;  // --no-wait
 
 // Loads, tokenizes, links and extracts the program in path; stores the
 // item list in items. Failures go through the failure path.

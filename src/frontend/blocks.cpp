@@ -74,9 +74,11 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
         for (;; ++e) {
             if (e >= n) {
                 frontEndToken = int32_t(oitems.size()) + 1;
+                frontEndNotes.openedAt = list[p].token - 1;  // the "def"
                 failReading(int64_t(n) + 1, int64_t(n));
             }
             if (list[e].kind == WORD && list[e].handler == nothing) break;
+            if (list[e].kind == DEFWORD) frontEndNotes.nested.push_back({list[e].token - 1, list[p].token - 1});
             body->push_back(std::move(list[e]));
         }
         UserWord& w = userWords[userWordIndex(myWordDictionary.at(name))];

@@ -19,6 +19,8 @@ std::string loadCode(const std::string& path, bool skipShebang = false);
 // The same for the bytes of a file already read.
 // name stands for the file in the crash log.
 std::string expandText(const std::string& data, bool skipShebang = false, const std::string& name = "<input>");
+// The same for the whole of standard input, named "<stdin>".
+std::string loadStandardInput(bool skipShebang = true);
 
 // Appends the tokens of a text (cut at spaces, tabs and line feeds) to
 // tokens, and where each starts to offsets when given.

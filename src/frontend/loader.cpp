@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "values/fold.hpp"
 #include "frontend/frontend.hpp"
+#include "frontend/open_notes.hpp"
 #include "frontend/source_map.hpp"
 #include "platform/platform.hpp"
 
@@ -19,8 +21,11 @@ namespace {
 // includes itself before it recurses without end.
 std::vector<std::pair<dev_t, ino_t>> loading;
 
-[[noreturn]] void cannotOpen(const std::string& path) {
+// "couldn't open" on standard output, and with the diagnostics why;
+// parent and line name the include directive (parent -1: the program).
+[[noreturn]] void cannotOpen(const std::string& path, int error, int32_t parent, int32_t line) {
     platform::out("couldn't open " + path + "\n");
+    if (diagnosticsOn) platform::err(openFailureNote(path, error, parent, line));
     platform::exitProcess(2);
 }
 
@@ -78,23 +83,26 @@ void expandInto(std::string& text, const std::string& data, bool skipShebang, in
 
 void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine) {
     int fd = platform::pathAllowed(path) ? ::open(path.c_str(), O_RDONLY) : -1;
-    if (fd < 0) cannotOpen(path);
+    if (fd < 0) cannotOpen(path, platform::pathAllowed(path) ? errno : EACCES, parent, parentLine);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        cannotOpen(path);
+        cannotOpen(path, error, parent, parentLine);
     }
     for (auto& f : loading) {
         if (f.first == st.st_dev && f.second == st.st_ino) {
             ::close(fd);
             platform::out("include cycle: " + path + "\n");
+            if (diagnosticsOn) platform::err(includeCycleNote(path, parent, parentLine));
             platform::exitProcess(2);
         }
     }
     std::string data;
     bool ok = readWhole(fd, data);
+    int error = errno;
     ::close(fd);
-    if (!ok) cannotOpen(path);
+    if (!ok) cannotOpen(path, error, parent, parentLine);
     loading.push_back({st.st_dev, st.st_ino});
     struct Done {
         ~Done() { loading.pop_back(); }
@@ -112,13 +120,21 @@ std::string expandText(const std::string& data, bool skipShebang, const std::str
     int32_t file = int32_t(sourceFiles.size());
     sourceFiles.push_back(SourceFile{name, -1, 0});
     expandInto(text, data, skipShebang, file);
+    sourceText = text;
     return text;
+}
+
+std::string loadStandardInput(bool skipShebang) {
+    std::string data;
+    readWhole(0, data);  // a read error ends the program text where it happened
+    return expandText(data, skipShebang, "<stdin>");
 }
 
 std::string loadCode(const std::string& path, bool skipShebang) {
     std::string text;
     sourceLines.clear();
     loadInto(text, path, skipShebang, -1, 0);
+    sourceText = text;
     return text;
 }
 

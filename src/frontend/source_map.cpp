@@ -1,5 +1,7 @@
 #include "frontend/source_map.hpp"
 
+#include <algorithm>
+
 namespace zarvex {
 
 void recordTokenOrigins(const std::vector<size_t>& offsets) {
@@ -10,15 +12,49 @@ void recordTokenOrigins(const std::vector<size_t>& offsets) {
         if (line < sourceLines.size() && sourceLines[line].offset <= offset) {
             o.file = sourceLines[line].file;
             o.line = sourceLines[line].line;
+            o.column = int32_t(offset - sourceLines[line].offset);  // the line's leading space is column 0
         }
         tokenOrigins.push_back(o);
     }
 }
 
-std::string describeToken(int32_t token) {
-    if (token < 1 || size_t(token) > tokenOrigins.size()) return "";
+namespace {
+
+const TokenOrigin* originOf(int32_t token) {
+    if (token < 1 || size_t(token) > tokenOrigins.size()) return nullptr;
     const TokenOrigin& o = tokenOrigins[token - 1];
-    if (o.file < 0 || size_t(o.file) >= sourceFiles.size()) return "";
+    if (o.file < 0 || size_t(o.file) >= sourceFiles.size()) return nullptr;
+    return &o;
+}
+
+}  // namespace
+
+std::string tokenPlace(int32_t token) {
+    const TokenOrigin* o = originOf(token);
+    if (!o) return "";
+    return sourceFiles[o->file].path + ":" + std::to_string(o->line) + ":" + std::to_string(o->column);
+}
+
+bool tokenLine(int32_t token, std::string& line) {
+    const TokenOrigin* o = originOf(token);
+    if (!o) return false;
+    for (size_t k = 0; k < sourceLines.size(); ++k) {
+        const SourceLine& l = sourceLines[k];
+        if (l.file != o->file || l.line != o->line || l.offset >= sourceText.size()) continue;
+        // The line ends at its line feed, or where the next line's text
+        // starts (the last line of an included file may have none).
+        size_t end = std::min(sourceText.find('\n', l.offset), sourceText.size());
+        if (k + 1 < sourceLines.size()) end = std::min(end, sourceLines[k + 1].offset);
+        line = sourceText.substr(l.offset + 1, end - l.offset - 1);
+        return true;
+    }
+    return false;
+}
+
+std::string describeToken(int32_t token) {
+    const TokenOrigin* found = originOf(token);
+    if (!found) return "";
+    const TokenOrigin& o = *found;
     std::string s = sourceFiles[o.file].path + ":" + std::to_string(o.line);
     for (int32_t f = o.file; sourceFiles[f].includedFrom >= 0; f = sourceFiles[f].includedFrom) {
         const SourceFile& file = sourceFiles[f];

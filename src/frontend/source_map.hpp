@@ -18,4 +18,12 @@ void recordTokenOrigins(const std::vector<size_t>& offsets);
 // "" when the token's origin is unknown.
 std::string describeToken(int32_t token);
 
+// "a.zvx:3:7" (file, line, column), or "" when the token's origin is unknown.
+std::string tokenPlace(int32_t token);
+
+// The token's line, without its line feed, when it is a line of the text
+// loaded last (the tokens of an earlier entry of the interactive mode are
+// not); false otherwise.
+bool tokenLine(int32_t token, std::string& line);
+
 }  // namespace zarvex

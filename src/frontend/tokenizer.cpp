@@ -32,6 +32,7 @@ const std::string& tokenAt(int32_t pos) {
 
 // Joins a string literal that spans tokens; leaves pitem at its last token.
 std::string extractString() {
+    frontEndNotes.openedAt = pitem;
     std::string text;
     for (;;) {
         text += tokenAt(pitem);
@@ -39,11 +40,13 @@ std::string extractString() {
         text += ' ';
         ++pitem;
     }
+    frontEndNotes.openedAt = 0;
     return text.substr(1, text.size() - 2);
 }
 
 // Skips a comment, nested ones included; leaves pitem at the matching "#/".
 void remark() {
+    frontEndNotes.openedAt = pitem;
     int depth = 1;
     while (depth > 0) {
         ++pitem;
@@ -51,6 +54,7 @@ void remark() {
         if (t == "/#") ++depth;
         else if (t == "#/") --depth;
     }
+    frontEndNotes.openedAt = 0;
 }
 
 bool isBlockWord(const std::string& w) {
@@ -62,6 +66,14 @@ void registerUserWord(const std::string& name) {
     if (myWordDictionary.count(name)) return;
     userWords.push_back(UserWord{name, false, nullptr, nullptr, 0});
     myWordDictionary[name] = int32_t(5 * userWords.size() - 4);
+}
+
+// Keeps the "for" tokens that no "endfor" has closed yet, for the
+// diagnostics (the loop words are not linked: the run pairs them).
+void noteLoop(const std::string& word) {
+    std::vector<int32_t>& open = frontEndNotes.unclosedFors;
+    if (word == "for") open.push_back(pitem);
+    else if (word == "endfor" && !open.empty()) open.pop_back();
 }
 
 }  // namespace
@@ -87,6 +99,8 @@ std::vector<Item> preprocess1(const std::string& text) {
 
 std::vector<Item> preprocessMore(const std::string& text) {
     int32_t first = int32_t(oitems.size()) + 1;
+    unrecognizedToken = 0;
+    frontEndNotes = FrontEndNotes{};
     splitTokens(text);
     std::vector<Item> list;
     BlockLinker linker;
@@ -115,10 +129,12 @@ std::vector<Item> preprocessMore(const std::string& text) {
         }
         std::string folded = foldText(token);
         if (folded == "def") {
+            frontEndNotes.openedAt = pitem;  // "def" as the last token
             ++pitem;
             std::string name = foldText(tokenAt(pitem));
             append(DEFWORD).payload = Value::str(name);
             registerUserWord(name);
+            frontEndNotes.openedAt = 0;
             continue;
         }
         bool declared = pitem > 1 && foldText(oitems[pitem - 2]) == "var";
@@ -134,6 +150,7 @@ std::vector<Item> preprocessMore(const std::string& text) {
         auto word = wordDictionary->find(folded);
         if (word != wordDictionary->end()) {
             if (isBlockWord(folded)) linker.link(folded, list);
+            noteLoop(folded);
             Item& it = append(WORD);
             it.handler = word->second;
             it.op = inlineOp(it.handler);

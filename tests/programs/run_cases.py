@@ -26,13 +26,23 @@ line. Blank lines right before a "%% case" line only separate cases.
   %% expect-file NAME  a file the run must leave with exactly this content
   %% log TEXT          ex.err must exist and contain TEXT
   %% no-log            ex.err must not exist after the run
+  %% stdout-contains   standard output must contain these bytes (instead of
+                       matching %% stdout exactly)
+  %% diagnostics       the case runs a second time with --diagnostics before
+                       its command line; that run must write exactly the same
+                       standard output and status, and its standard error
+                       must hold these lines, and apart from them (and one
+                       line feed next to them) the first run's standard error
+                       (a case may have several such blocks, in the order
+                       they appear)
   %% escaped           interpret \\n \\t \\r \\e \\0 \\xHH \\\\ in the blocks
                        of this case
   %% escaped-expectations  the same in every block but the program
 
 The program runs as `zarvex prog.zvx ARGS` in a fresh temporary folder,
 with the runner's environment minus COMSPEC (which would change what "cmd"
-runs) plus the variables of the %% env directives.
+runs) and the interpreter's own ZARVEX_ variables, plus the variables of
+the %% env directives.
 """
 import os
 import re
@@ -95,7 +105,8 @@ def parse(path):
 
 def expectations(case):
     e = {"prog": "", "stdout": "", "stderr": "", "status": 0, "stdin": "", "args": [],
-         "files": {}, "expect_files": {}, "log": None, "no_log": False, "argv": None, "env": {}}
+         "files": {}, "expect_files": {}, "log": None, "no_log": False, "argv": None, "env": {},
+         "stdout_contains": None, "diagnostics": None}
     escaped = any(k == "escaped" for k, _, _ in case["blocks"])
     escaped_rest = any(k == "escaped-expectations" for k, _, _ in case["blocks"])
     for key, arg, body in case["blocks"]:
@@ -103,6 +114,10 @@ def expectations(case):
             body = unescape(body)
         if key in ("prog", "stdout", "stderr", "stdin"):
             e[key] = body
+        elif key == "stdout-contains":
+            e["stdout_contains"] = body
+        elif key == "diagnostics":
+            e["diagnostics"] = (e["diagnostics"] or []) + [body]
         elif key == "report":
             stack_line, location = (body.split("\n") + ["", ""])[:2]
             e["stderr"] = ("\n \n\nGlobal & Local Variables\n\n*** Error detected ***\n"
@@ -116,9 +131,6 @@ def expectations(case):
             e["env"][name] = value
         elif key == "argv":
             e["argv"] = shlex.split(arg)
-        elif key == "env":
-            name, _, value = arg.partition("=")
-            e["env"][name] = value
         elif key == "file":
             e["files"][arg] = body
         elif key == "expect-file":
@@ -134,27 +146,62 @@ def expectations(case):
     return e
 
 
+def run_once(binary, e, d, argv):
+    enc = lambda s: s.encode("latin-1")
+    with open(os.path.join(d, "prog.zvx"), "wb") as f:
+        f.write(enc(e["prog"]))
+    for name, content in e["files"].items():
+        p = os.path.join(d, name)
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(enc(content))
+    env = {k: v for k, v in os.environ.items() if k not in ("COMSPEC", "ZARVEX_DIAGNOSTICS", "ZARVEX_NO_WAIT")}
+    env.update(e["env"])
+    return subprocess.run([binary] + argv, cwd=d, env=env, input=enc(e["stdin"]),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+
+
+def without_lines(stderr, lines):
+    """stderr with the diagnostic lines and one line feed next to them
+    taken out, or None when they are not in it."""
+    for cut in ("\n" + lines, lines + "\n", lines):
+        k = stderr.find(cut.encode("latin-1"))
+        if k >= 0:
+            return stderr[:k] + stderr[k + len(cut):]
+    return None
+
+
+def check_diagnostics(binary, e, argv, first, problems):
+    with tempfile.TemporaryDirectory() as d:
+        r = run_once(binary, e, d, ["--diagnostics"] + argv)
+    if r.stdout != first.stdout:
+        problems.append(f"with --diagnostics stdout {r.stdout!r}\n      without {first.stdout!r}")
+    if r.returncode != first.returncode:
+        problems.append(f"with --diagnostics status {r.returncode}, without {first.returncode}")
+    rest = r.stderr
+    for lines in e["diagnostics"]:
+        rest = without_lines(rest, lines)
+        if rest is None:
+            problems.append(f"with --diagnostics stderr {r.stderr!r}\n      lacks {lines!r}")
+            return
+    if rest != first.stderr:
+        problems.append(f"with --diagnostics stderr {r.stderr!r}\n      has more than {e['diagnostics']!r}")
+
+
 def run(binary, case):
     e = expectations(case)
     enc = lambda s: s.encode("latin-1")
     with tempfile.TemporaryDirectory() as d:
-        with open(os.path.join(d, "prog.zvx"), "wb") as f:
-            f.write(enc(e["prog"]))
-        for name, content in e["files"].items():
-            p = os.path.join(d, name)
-            os.makedirs(os.path.dirname(p), exist_ok=True)
-            with open(p, "wb") as f:
-                f.write(enc(content))
+        argv = e["argv"] if e["argv"] is not None else ["prog.zvx"] + e["args"]
         try:
-            argv = e["argv"] if e["argv"] is not None else ["prog.zvx"] + e["args"]
-            env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
-            env.update(e["env"])
-            r = subprocess.run([binary] + argv, cwd=d, env=env, input=enc(e["stdin"]),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            r = run_once(binary, e, d, argv)
         except subprocess.TimeoutExpired:
             return ["timed out"]
         problems = []
-        if r.stdout != enc(e["stdout"]):
+        if e["stdout_contains"] is not None:
+            if enc(e["stdout_contains"]) not in r.stdout:
+                problems.append(f"stdout {r.stdout!r}\n      lacks {enc(e['stdout_contains'])!r}")
+        elif r.stdout != enc(e["stdout"]):
             problems.append(f"stdout {r.stdout!r}\n      want {enc(e['stdout'])!r}")
         if r.stderr != enc(e["stderr"]):
             problems.append(f"stderr {r.stderr!r}\n      want {enc(e['stderr'])!r}")
@@ -174,7 +221,12 @@ def run(binary, case):
                 problems.append(f"file {name} missing")
             elif open(p, "rb").read() != enc(content):
                 problems.append(f"file {name} holds {open(p, 'rb').read()!r}, want {enc(content)!r}")
-        return problems
+    if e["diagnostics"] is not None:
+        try:
+            check_diagnostics(binary, e, argv, r, problems)
+        except subprocess.TimeoutExpired:
+            problems.append("timed out with --diagnostics")
+    return problems
 
 
 def main():

@@ -1,0 +1,192 @@
+#include "driver/options.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.hpp"
+
+namespace zarvex {
+
+using Action = Invocation::Action;
+using Source = Invocation::Source;
+
+const OptionRow OptionTable[] = {
+    {"-h", "--help", OptionRow::NO_VALUE, nullptr, "show this help and exit", false,
+     [](Invocation& how, const std::string&) { how.action = Action::Help; }},
+    {"-v", "--version", OptionRow::NO_VALUE, nullptr, "show the version and exit", false,
+     [](Invocation& how, const std::string&) { how.action = Action::Version; }},
+    {"-i", nullptr, OptionRow::NO_VALUE, nullptr, "interactive session (after running PROGRAM, if given)", false,
+     [](Invocation& how, const std::string&) {
+         if (how.action == Action::Run) how.action = Action::Session;
+     }},
+    {"-e", nullptr, OptionRow::REQUIRED, "CODE", "run CODE as the program", true,
+     [](Invocation& how, const std::string& code) {
+         how.source = Source::Code;
+         how.program = code;
+     }},
+    {nullptr, "--diagnostics", OptionRow::NO_VALUE, nullptr,
+     "explain failures on standard error (on by default when it is a terminal)", false,
+     [](Invocation& how, const std::string&) { how.diagnostics = true; }},
+    {nullptr, "--no-wait", OptionRow::NO_VALUE, nullptr, "do not wait for a key at the exit prompt", false,
+     [](Invocation& how, const std::string&) { how.noWait = true; }},
+    {nullptr, "--words", OptionRow::NO_VALUE, nullptr, "list the predefined words and exit", false,
+     [](Invocation& how, const std::string&) { how.action = Action::Words; }},
+};
+const size_t OptionCount = sizeof OptionTable / sizeof OptionTable[0];
+
+const EnvironmentRow EnvironmentTable[] = {
+    {"ZARVEX_DIAGNOSTICS", "1: as --diagnostics"},
+    {"ZARVEX_NO_WAIT", "1: as --no-wait"},
+    {"COMSPEC", "the command interpreter of \"cmd\" (default /bin/sh -c)"},
+    {"TERM", "\"dumb\": no colour in the failure report"},
+};
+const size_t EnvironmentCount = sizeof EnvironmentTable / sizeof EnvironmentTable[0];
+
+namespace {
+
+bool stop(Invocation& how, const std::string& message) {
+    platform::err("zarvex: " + message + " (try --help)\n");
+    how.action = Action::Stop;
+    how.status = 2;
+    return false;
+}
+
+const OptionRow* findShort(const std::string& arg) {
+    for (size_t k = 0; k < OptionCount; ++k) {
+        const char* s = OptionTable[k].shortName;
+        if (!s) continue;
+        size_t n = std::strlen(s);
+        if (arg.compare(0, n, s) != 0) continue;
+        if (arg.size() == n || OptionTable[k].value == OptionRow::REQUIRED) return &OptionTable[k];
+    }
+    return nullptr;
+}
+
+const OptionRow* findLong(const std::string& name) {
+    for (size_t k = 0; k < OptionCount; ++k)
+        if (OptionTable[k].longName && name == OptionTable[k].longName) return &OptionTable[k];
+    return nullptr;
+}
+
+// Reads the option at argv[k]; moves k past a value taken from the next
+// argument. False when the command line is wrong (how says why).
+bool readOption(Invocation& how, const std::vector<std::string>& argv, size_t& k) {
+    const std::string& arg = argv[k];
+    const OptionRow* row;
+    std::string value;
+    bool hasValue = false;
+    std::string shown = arg;
+    if (arg.compare(0, 2, "--") == 0) {
+        size_t eq = arg.find('=');
+        shown = arg.substr(0, eq);
+        row = findLong(shown);
+        if (row && eq != std::string::npos) {
+            if (row->value == OptionRow::NO_VALUE) return stop(how, "option '" + shown + "' takes no value");
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+    } else {
+        row = findShort(arg);
+        if (row && arg.size() > std::strlen(row->shortName)) {
+            shown = row->shortName;
+            value = arg.substr(shown.size());
+            hasValue = true;
+        }
+    }
+    if (!row) return stop(how, "unknown option '" + shown + "'");
+    if (row->value == OptionRow::REQUIRED && !hasValue) {
+        if (k + 1 >= argv.size()) return stop(how, "option '" + shown + "' needs " + row->valueName);
+        value = argv[++k];
+    }
+    row->apply(how, value);
+    return true;
+}
+
+bool turnedOn(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Invocation::programCommandLine(const std::string& interpreter) const {
+    std::vector<std::string> line{interpreter};
+    if (source == Source::File) line.push_back(program);
+    else if (source == Source::Code) line.push_back("-e");
+    else if (source == Source::Stdin) line.push_back("-");
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return line;
+}
+
+Invocation parseCommandLine(const std::vector<std::string>& argv) {
+    Invocation how;
+    size_t k = 1;
+    for (; k < argv.size() && how.source == Source::None; ++k) {
+        const std::string& arg = argv[k];
+        if (arg == "--") {
+            ++k;
+            break;
+        }
+        if (arg == "-") {
+            how.source = Source::Stdin;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            if (!readOption(how, argv, k)) return how;
+        } else {
+            break;
+        }
+    }
+    if (how.source == Source::None && k < argv.size()) {
+        how.source = Source::File;
+        how.program = argv[k++];
+    }
+    how.arguments.assign(argv.begin() + std::min(k, argv.size()), argv.end());
+    if (how.action == Action::Session && (how.source == Source::Code || how.source == Source::Stdin))
+        stop(how, "-i takes a program file, not " + std::string(how.source == Source::Code ? "-e" : "-"));
+    return how;
+}
+
+void applyEnvironment(Invocation& how) {
+    if (turnedOn("ZARVEX_DIAGNOSTICS")) how.diagnostics = true;
+    if (turnedOn("ZARVEX_NO_WAIT")) how.noWait = true;
+}
+
+std::string helpText() {
+    std::string t =
+        "usage: zarvex [OPTIONS] PROGRAM.zvx [ARGUMENTS...]\n"
+        "       zarvex [OPTIONS] -e CODE [ARGUMENTS...]\n"
+        "       zarvex [OPTIONS] - [ARGUMENTS...]      (the program from standard input)\n"
+        "       zarvex -i [OPTIONS] [PROGRAM.zvx [ARGUMENTS...]]\n"
+        "\n"
+        "Runs a Zarvex program. The program's name and the arguments after it\n"
+        "are available to the program through the word \"argument\"; arguments\n"
+        "after the program are never read as options. With -i, runs the program\n"
+        "first if one is given, then reads entries at a prompt and runs each.\n"
+        "\n"
+        "options:\n";
+    for (size_t k = 0; k < OptionCount; ++k) {
+        const OptionRow& r = OptionTable[k];
+        std::string names;
+        if (r.shortName) names = r.shortName;
+        if (r.shortName && r.longName) names += ", ";
+        if (r.longName) names += r.longName;
+        if (r.value == OptionRow::REQUIRED) names += std::string(r.longName ? "=" : " ") + r.valueName;
+        if (r.value == OptionRow::OPTIONAL) names += std::string("[=") + r.valueName + "]";
+        names = "  " + names;
+        if (names.size() < 24) names.resize(24, ' ');
+        else names += "\n" + std::string(24, ' ');
+        t += names + r.help + "\n";
+    }
+    t += "  --                    end of the options: the next argument is the program\n"
+         "\n"
+         "environment:\n";
+    for (size_t k = 0; k < EnvironmentCount; ++k) {
+        std::string name = std::string("  ") + EnvironmentTable[k].name;
+        if (name.size() < 24) name.resize(24, ' ');
+        else name += "\n" + std::string(24, ' ');
+        t += name + EnvironmentTable[k].help + "\n";
+    }
+    return t;
+}
+
+}  // namespace zarvex

@@ -1,0 +1,60 @@
+#include "frontend/suggest.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "values/fold.hpp"
+
+namespace zarvex {
+
+namespace {
+
+size_t foldedDistance(const std::string& a, const std::string& b) {
+    // Three rows of the optimal-string-alignment table.
+    size_t n = b.size();
+    std::vector<size_t> before(n + 1), previous(n + 1), row(n + 1);
+    for (size_t j = 0; j <= n; ++j) previous[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (size_t j = 1; j <= n; ++j) {
+            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[j] = std::min(row[j], before[j - 2] + 1);
+        }
+        std::swap(before, previous);
+        std::swap(previous, row);
+    }
+    return previous[n];
+}
+
+size_t allowedEdits(size_t length) { return length <= 3 ? 1 : length <= 6 ? 2 : 3; }
+
+}  // namespace
+
+size_t editDistance(const std::string& a, const std::string& b) { return foldedDistance(foldText(a), foldText(b)); }
+
+std::vector<std::string> nearestNames(const std::string& token, const std::vector<std::string>& candidates,
+                                      size_t limit) {
+    std::string t = foldText(token);
+    size_t most = std::min(allowedEdits(t.size()), t.size() - (t.empty() ? 0 : 1));
+    std::vector<std::pair<size_t, std::string>> near;
+    for (const std::string& c : candidates) {
+        std::string f = foldText(c);
+        size_t gap = f.size() > t.size() ? f.size() - t.size() : t.size() - f.size();
+        if (gap > most) continue;
+        size_t d = foldedDistance(t, f);
+        if (d <= most) near.emplace_back(d, c);
+    }
+    std::sort(near.begin(), near.end());
+    std::vector<std::string> names;
+    for (auto& [d, name] : near) {
+        if (names.size() == limit || d > near.front().first) break;
+        bool seen = false;
+        for (const std::string& n : names) seen = seen || foldText(n) == foldText(name);
+        if (!seen) names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace zarvex
