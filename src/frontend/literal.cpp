@@ -1,10 +1,11 @@
 // The literal reader: numbers (decimal, fraction, exponent, "#" hex),
 // strings with escapes, characters and lists, read from the start of a
 // token. Whatever follows a complete literal is ignored.
-#include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "frontend/frontend.hpp"
+#include "values/decimal.hpp"
 
 namespace zarvex {
 
@@ -17,26 +18,8 @@ struct Reader {
     bool digit() const { return p < end && *p >= '0' && *p <= '9'; }
 };
 
-double powerOfTen(int x) {
-    static const double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (x >= 0 && x <= 22) return exact[x];
-    return std::pow(10.0, x);
-}
-
-// value * 10^x, with the rule for exponents above 308: multiply by 10^308,
-// then by 10 once per unit above it, the exponent capped at 1000.
-double applyExponent(double value, int x) {
-    if (x > 308) {
-        value *= 1e308;
-        if (x > 1000) x = 1000;
-        for (int k = 308; k < x; ++k) value *= 10;
-        return value;
-    }
-    if (x < 0 && x >= -308) return value / powerOfTen(-x);
-    return value * powerOfTen(x);
-}
+// Exponent digits beyond this change no double.
+constexpr int64_t EXPONENT_LIMIT = 1'000'000'000;
 
 bool readNumber(Reader& r, Value& out) {
     bool negative = false;
@@ -66,28 +49,17 @@ bool readNumber(Reader& r, Value& out) {
         out = Value::number(sign * v);
         return true;
     }
-    double whole = 0;
-    int digits = 0;
-    while (r.digit()) {
-        whole = whole * 10 + (*r.p - '0');
-        ++digits;
-        ++r.p;
-    }
-    double value = whole;
+    const char* wholeStart = r.p;
+    while (r.digit()) ++r.p;
+    std::string_view whole(wholeStart, size_t(r.p - wholeStart));
+    std::string_view fraction;
     if (r.at('.')) {
-        ++r.p;
-        double fraction = 0;
-        int count = 0;
-        while (r.digit()) {
-            fraction = fraction * 10 + (*r.p - '0');
-            ++count;
-            ++r.p;
-        }
-        digits += count;
-        if (count > 0) value = whole + fraction / powerOfTen(count);
+        const char* fractionStart = ++r.p;
+        while (r.digit()) ++r.p;
+        fraction = std::string_view(fractionStart, size_t(r.p - fractionStart));
     }
-    if (digits == 0) return false;
-    value *= sign;
+    if (whole.empty() && fraction.empty()) return false;
+    int64_t x = 0;
     if (r.at('e') || r.at('E')) {
         ++r.p;
         bool negExp = false;
@@ -97,14 +69,14 @@ bool readNumber(Reader& r, Value& out) {
             ++r.p;
         }
         if (!r.digit()) return false;
-        int x = 0;
         while (r.digit()) {
-            if (x < 100000) x = x * 10 + (*r.p - '0');
+            if (x < EXPONENT_LIMIT) x = x * 10 + (*r.p - '0');
             ++r.p;
         }
-        value = applyExponent(value, negExp ? -x : x);
+        if (negExp) x = -x;
     }
-    out = Value::number(value);
+    double value = decimalValue(whole, fraction, x);
+    out = Value::number(negative ? -value : value);
     return true;
 }
 

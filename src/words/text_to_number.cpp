@@ -14,21 +14,19 @@
 //                  digits 000..377, one byte each, no "_"
 //   hexadecimal    #FF  #1_0
 //
-// Values are built digit by digit as value * base + digit in double
-// arithmetic. A fraction adds F / 10^k for its k digits; an exponent e then
-// multiplies by 10^e, or divides by 10^-e for a negative one; beyond 308
-// (e capped at 1000) that is 10^308 and then 10 once for each unit above.
-// The sign comes last.
-#include <cmath>
+// A decimal number, fraction and exponent included, is the double nearest
+// to its exact value. Based and "#" integers are built digit by digit as
+// value * base + digit in double arithmetic. The sign comes last.
 #include <string>
 
+#include "values/decimal.hpp"
 #include "words/conversions.hpp"
 
 namespace zarvex {
 
 namespace {
 
-constexpr int64_t EXPONENT_LIMIT = 1000000;  // keeps the exponent's digits from overflowing
+constexpr int64_t EXPONENT_LIMIT = 1000000000;  // exponent digits beyond it change no double
 
 int digitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -50,7 +48,7 @@ public:
     char peek(size_t ahead = 0) const { return i + ahead < text.size() ? text[i + ahead] : '\0'; }
 
     // Digits of the base, "_" among them ignored: at least one digit.
-    bool digits(int base, double& value, int* count = nullptr) {
+    bool digits(int base, double& value) {
         bool any = false;
         for (; !atEnd(); ++i) {
             char c = text[i];
@@ -58,59 +56,54 @@ public:
             int d = digitValue(c);
             if (d >= base) break;
             value = value * base + d;
-            if (count) ++*count;
             any = true;
         }
         return any;
     }
 
-    // A fraction after the point: F / 10^k added to the integer part.
-    bool fraction(double& value) {
-        double f = 0;
-        int k = 0;
-        if (!digits(10, f, &k)) return false;
-        value = value + f / std::pow(10.0, k);
-        return true;
+    // Decimal digits, "_" among them ignored: at least one digit.
+    bool decimalDigits(std::string& out) {
+        bool any = false;
+        for (; !atEnd(); ++i) {
+            char c = text[i];
+            if (c == '_') continue;
+            if (!isDecimal(c)) break;
+            out += c;
+            any = true;
+        }
+        return any;
     }
 
     // "e" or "E" already taken: signs, then decimal digits with "_".
-    bool exponent(double& value) {
+    bool exponent(int64_t& e) {
         bool negative = false;
         while (peek() == '+' || peek() == '-') negative |= text[i++] == '-';
-        int64_t e = 0;
+        e = 0;
         bool any = false;
         for (; !atEnd() && (isDecimal(text[i]) || text[i] == '_'); ++i) {
             if (text[i] == '_') continue;
             if (e < EXPONENT_LIMIT) e = e * 10 + (text[i] - '0');
             any = true;
         }
-        if (!any) return false;
-        if (e > 1000) e = 1000;
-        if (e <= 308) {
-            value = negative ? value / std::pow(10.0, double(e)) : value * std::pow(10.0, double(e));
-        } else if (negative) {
-            // 10^e is no double here: divide in steps, so that a long
-            // mantissa like 12345e-310 still gives its normal value.
-            value = value / 1e308;
-            for (int64_t k = 308; k < e; ++k) value = value / 10;
-        } else {
-            value = value * 1e308;
-            for (int64_t k = 308; k < e; ++k) value = value * 10;
-        }
-        return true;
+        if (negative) e = -e;
+        return any;
     }
 
-    // An optional fraction and exponent after the integer part. The "." or
-    // "e" must be followed by something: "1." and "1e" are no numbers.
-    bool fractionAndExponent(double& value) {
+    // An optional fraction and exponent after the integer part (read into
+    // whole). The "." or "e" must be followed by something: "1." and "1e"
+    // are no numbers.
+    bool fractionAndExponent(const std::string& whole, double& value) {
+        std::string fraction;
+        int64_t e = 0;
         if (peek() == '.') {
             ++i;
-            if (!fraction(value)) return false;
+            if (!decimalDigits(fraction)) return false;
         }
         if (peek() == 'e' || peek() == 'E') {
             ++i;
-            if (!exponent(value)) return false;
+            if (!exponent(e)) return false;
         }
+        value = decimalValue(whole, fraction, e);
         return true;
     }
 
@@ -160,10 +153,11 @@ public:
         char c = peek();
         if (c == '0' && isBaseMark(peek(1))) return based(value);
         if (isDecimal(c)) {
-            digits(10, value);
-            return fractionAndExponent(value);
+            std::string whole;
+            decimalDigits(whole);
+            return fractionAndExponent(whole, value);
         }
-        if (c == '.' && isDecimal(peek(1))) return fractionAndExponent(value);
+        if (c == '.' && isDecimal(peek(1))) return fractionAndExponent(std::string(), value);
         if (c == '#') {
             ++i;
             return digits(16, value);

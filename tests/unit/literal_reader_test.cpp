@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
 #include "frontend/frontend.hpp"
 #include "values/text.hpp"
+#include "words/conversions.hpp"
 
 using namespace zarvex;
 
@@ -34,6 +38,56 @@ TEST(LiteralReader, Numbers) {
         {"0e999", "0"}, {"1e-400", "0"},
     };
     for (auto& c : cases) EXPECT_EQ(read(c.token), c.value) << c.token;
+}
+
+// Decimal texts are read to the nearest double, as strtod reads them: the
+// literal reader and "tonum" both, on random texts of every shape (short
+// and long digit runs, fractions, exponents near the ends of the range).
+TEST(LiteralReader, DecimalsReadAsStrtodReadsThem) {
+    std::mt19937_64 random(20240613);
+    auto pick = [&](int lo, int hi) { return int(random() % uint64_t(hi - lo + 1)) + lo; };
+    auto digits = [&](int n) {
+        std::string d;
+        for (int k = 0; k < n; ++k) d += char('0' + pick(0, 9));
+        return d;
+    };
+    auto sameValue = [](const Value& a, const Value& b) {
+        if (a.kind != b.kind) return false;
+        return a.isInt() ? a.i == b.i : std::memcmp(&a.d, &b.d, sizeof a.d) == 0;
+    };
+    int failures = 0;
+    for (int n = 0; n < 200000 && failures < 10; ++n) {
+        std::string text = digits(pick(0, n % 4 == 0 ? 40 : 9));
+        if (text.empty() || pick(0, 1)) {
+            text += '.';
+            text += digits(pick(1, n % 5 == 0 ? 30 : 6));
+        }
+        if (pick(0, 2) == 0) {
+            int range = n % 7 == 0 ? 330 : 25;
+            text += pick(0, 1) ? "e" : "e-";
+            text += std::to_string(pick(0, range));
+        }
+        Value expected = Value::number(std::strtod(text.c_str(), nullptr));
+        auto literal = readLiteral(text);
+        auto converted = textToNumber(text);
+        bool ok = literal && converted && sameValue(*literal, expected) && sameValue(*converted, expected);
+        if (!ok) ++failures;
+        EXPECT_TRUE(ok) << text;
+    }
+}
+
+TEST(LiteralReader, ExactDecimals) {
+    struct { const char* program; const char* value; } cases[] = {
+        {"1.14", "1.14"}, {"0.1", "0.1"}, {"1e23", "1e+23"}, {"9007199254740993", "9.0072e+15"},
+        {"2.2250738585072011e-308", "2.22507e-308"}, {"4.9e-324", "4.94066e-324"}, {"2e-324", "0"},
+        {"1.7976931348623158e308", "1.79769e+308"}, {"1.7976931348623159e308", "inf"},
+        {"0.000000000000000000000000000001e30", "1"}, {"100000000000000000000000000000e-29", "1"},
+    };
+    for (auto& c : cases) EXPECT_EQ(read(c.program), c.value) << c.program;
+    // 1.14 is a little below 114/100, so 1.14 * 100 is below 114.
+    double d = readLiteral("1.14")->d;
+    EXPECT_LT(d * 100, 114.0);
+    EXPECT_EQ(readLiteral("1e23")->d, readLiteral("1e22")->d * 10);
 }
 
 TEST(LiteralReader, NotNumbers) {
