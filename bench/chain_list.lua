@@ -6,5 +6,5 @@ for i = 1, n do
 end
 print(#lst)
 print(lst[1])
-print(lst[n // 2])
+print(lst[math.floor(n / 2)])
 print(lst[#lst])

@@ -8,7 +8,7 @@ for k = 1, n do
   data[k] = x
 end
 table.sort(data)
-for _, k in ipairs({1, 2, 3, n // 4, n // 2, 3 * n // 4, n - 1, n}) do
+for _, k in ipairs({1, 2, 3, math.floor(n / 4), math.floor(n / 2), math.floor(3 * n / 4), n - 1, n}) do
   print(data[k])
 end
 local check = 0

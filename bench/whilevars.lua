@@ -1,0 +1,12 @@
+-- A while loop over global variables (globals, on purpose):
+-- Fibonacci numbers modulo 1000003, counted down.
+a = 0
+b = 1
+n = 10000000
+while n > 0 do
+  c = (a + b) % 1000003
+  a = b
+  b = c
+  n = n - 1
+end
+print(a)
