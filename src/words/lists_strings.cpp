@@ -121,14 +121,7 @@ void ldel() {
     SliceBounds left = resolveSlice(n, 1, p - 1);
     SliceBounds right = resolveSlice(n, p + 1, -1);
     // Both parts resolved: they leave out at most the one element between them.
-    if (left.end < right.begin) {
-        if (s.isStr()) {
-            s.mutStr().erase(left.end, right.begin - left.end);
-        } else {
-            std::vector<Value>& items = s.mutList();
-            items.erase(items.begin() + std::ptrdiff_t(left.end), items.begin() + std::ptrdiff_t(right.begin));
-        }
-    }
+    eraseElements(s, left.end, right.begin);
     stack.pop_back();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,14 @@ void appendBytes(std::string& out, const Value& v) {
 }
 
 bool stringPart(const Value& v) { return v.isStr() || v.isByte(); }
+
+// Values are relocatable: moving one is copying its 16 bytes, after which
+// the old place is overwritten with the integer 0 without releasing
+// anything.
+void forget(Value& v) {
+    v.kind = Kind::Int;
+    v.bits = 0;
+}
 
 }  // namespace
 
@@ -134,15 +143,8 @@ Value sliceRange(Value&& seq, int64_t first, int64_t last) {
     SliceBounds b = resolveSlice(seq.seqLength(), first, last);
     if (seq.shared()) return sliceRange(static_cast<const Value&>(seq), first, last);
     Value result = std::move(seq);
-    if (result.isStr()) {
-        std::string& s = result.mutStr();
-        s.erase(b.end);
-        s.erase(0, b.begin);
-    } else {
-        std::vector<Value>& items = result.mutList();
-        items.erase(items.begin() + std::ptrdiff_t(b.end), items.end());
-        items.erase(items.begin(), items.begin() + std::ptrdiff_t(b.begin));
-    }
+    eraseElements(result, b.end, result.seqLength());
+    eraseElements(result, 0, b.begin);
     return result;
 }
 
@@ -159,10 +161,42 @@ Value insertItem(Value seq, size_t k, Value v) {
         s.insert(s.begin() + std::ptrdiff_t(k), char(v.i));
         return seq;
     }
+    if (seq.isPackedList() && v.isInt()) {
+        std::vector<int32_t>& ints = seq.mutPacked();
+        ints.insert(ints.begin() + std::ptrdiff_t(k), v.i);
+        return seq;
+    }
     Value list = toCodeList(std::move(seq));
     std::vector<Value>& items = list.mutList();
-    items.insert(items.begin() + std::ptrdiff_t(k), std::move(v));
+    items.emplace_back();  // room for one more; the integer there is overwritten
+    Value* p = items.data();
+    std::memmove(static_cast<void*>(p + k + 1), static_cast<const void*>(p + k), (items.size() - 1 - k) * sizeof(Value));
+    // Slot k holds a stale copy of the element that moved up: taken over, not released.
+    p[k].kind = v.kind;
+    p[k].bits = v.bits;
+    forget(v);
     return list;
+}
+
+void eraseElements(Value& seq, size_t begin, size_t end) {
+    if (begin == end) return;
+    if (seq.isStr()) {
+        seq.mutStr().erase(begin, end - begin);
+        return;
+    }
+    if (seq.isPackedList()) {
+        std::vector<int32_t>& ints = seq.mutPacked();
+        ints.erase(ints.begin() + std::ptrdiff_t(begin), ints.begin() + std::ptrdiff_t(end));
+        return;
+    }
+    std::vector<Value>& items = seq.mutList();
+    const size_t n = items.size(), gone = end - begin;
+    for (size_t k = begin; k < end; ++k) items[k] = Value();
+    Value* p = items.data();
+    std::memmove(static_cast<void*>(p + begin), static_cast<const void*>(p + end), (n - end) * sizeof(Value));
+    // The last `gone` slots hold stale copies of elements that moved down.
+    for (size_t k = n - gone; k < n; ++k) forget(p[k]);
+    items.resize(n - gone);
 }
 
 Value appendItem(Value seq, Value v) {

@@ -82,7 +82,13 @@ Value concatMany(Value a, Value b, Value c);
 Value appendItem(Value seq, Value v);
 Value prependItem(Value seq, Value v);
 // The same rule for v inserted before 0-based position k (k <= length).
+// The elements after k move up in one block.
 Value insertItem(Value seq, size_t k, Value v);
+
+// Removes the elements at 0-based positions begin..end-1 of the sequence
+// seq (end <= length), in place when nothing else holds it; the elements
+// after them move down in one block, and the kind stays.
+void eraseElements(Value& seq, size_t begin, size_t end);
 
 // count copies of x: a string for x a code 7..255, a list otherwise.
 // Failure 52 unless count is an integer of 0 or more.

@@ -7,6 +7,7 @@
 #include "values/fold.hpp"
 #include "core/stack.hpp"
 #include "words/lists_strings.hpp"
+#include "words/sequence_ops.hpp"
 
 namespace zarvex {
 
@@ -139,16 +140,8 @@ void mytrim() {
         while (b < e && isBlankCode(t[b])) ++b;
         while (e > b && isBlankCode(t[e - 1])) --e;
     }
-    if (b == 0 && e == n) return;
-    if (s.isStr()) {
-        std::string& t = s.mutStr();
-        t.erase(e);
-        t.erase(0, b);
-    } else {
-        std::vector<Value>& t = s.mutList();
-        t.erase(t.begin() + std::ptrdiff_t(e), t.end());
-        t.erase(t.begin(), t.begin() + std::ptrdiff_t(b));
-    }
+    eraseElements(s, e, n);
+    eraseElements(s, 0, b);
 }
 
 // text old new -- text' : every occurrence of old replaced by new, from the

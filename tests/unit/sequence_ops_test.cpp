@@ -128,3 +128,53 @@ TEST(SequenceOps, AppendPrependAndRepeat) {
     EXPECT_EQ(sequenceLength(S("abc")), 3);
     EXPECT_EQ(failureOf([] { sequenceLength(I(1)); }), 36);
 }
+
+// The object behind a sequence, to tell a change in place from a copy.
+const void* objectOf(const Value& v) { return v.isStr() ? static_cast<const void*>(v.s) : static_cast<const void*>(v.l); }
+
+TEST(SequenceOps, InsertAndEraseAtAnyPosition) {
+    struct Case {
+        Value seq;
+        size_t begin, end;  // erased
+        size_t at;          // then inserted there
+        Value item;
+        const char* erased;
+        const char* inserted;
+        bool keepsObject;   // the insertion keeps the kind
+    };
+    Value nested = L({S("x"), L({I(1)})});
+    {
+        Case cases[] = {
+            {S("abcdef"), 0, 2, 1, I(65), "\"cdef\"", "\"cAdef\"", true},
+            {S("abc"), 1, 3, 1, S("z"), "\"a\"", "[97, \"z\"]", false},
+            {Value::packedList(4, 7), 1, 2, 3, I(-5), "[7, 7, 7]", "[7, 7, 7, -5]", true},
+            {Value::packedList(3, 7), 0, 3, 0, Value::number(0.5), "[]", "[0.5]", true},
+            {L({I(4), S("a"), nested}), 0, 1, 1, nested, "[\"a\", [\"x\", [1]]]",
+             "[\"a\", [\"x\", [1]], [\"x\", [1]]]", true},
+            {L({S("a"), nested, S("c"), I(4)}), 1, 3, 2, S("e"), "[\"a\", 4]", "[\"a\", 4, \"e\"]", true},
+            {L({S("a"), S("b")}), 2, 2, 0, I(1), "[\"a\", \"b\"]", "[1, \"a\", \"b\"]", true},
+        };
+        for (Case& c : cases) {
+            for (bool shared : {true, false}) {  // the second pass takes the case's own value
+                Value s = shared ? c.seq : std::move(c.seq);
+                Value other = shared ? s : Value();
+                const std::string before = shown(other);
+                const void* object = objectOf(s);
+                eraseElements(s, c.begin, c.end);
+                EXPECT_EQ(shown(s), c.erased);
+                if (!shared) {
+                    EXPECT_EQ(objectOf(s), object) << c.erased;
+                }
+                object = objectOf(s);
+                Value t = insertItem(std::move(s), c.at, c.item);
+                EXPECT_EQ(shown(t), c.inserted);
+                if (!shared && c.keepsObject) {
+                    EXPECT_EQ(objectOf(t), object) << c.inserted;
+                }
+                EXPECT_EQ(shown(other), before);
+            }
+        }
+    }
+    // Every holder of the nested list is gone again but this one.
+    EXPECT_EQ(nested.l->refs, 1u);
+}
