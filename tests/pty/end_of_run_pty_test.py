@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""The end of a run at a terminal: the exit prompt waits for a key and then
+ends its line, --no-wait and ZARVEX_NO_WAIT skip the wait but still end
+the line, and a terminal on standard error gets the diagnostics without
+being asked.
+
+usage: end_of_run_pty_test.py ZARVEX
+"""
+import os
+import select
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ptyutil import drain, read_until, spawn  # noqa: E402
+
+try:  # a platform without pseudo-terminals skips the test
+    import pty  # noqa: F401
+except ImportError:
+    print("no pty support here: skipped")
+    sys.exit(0)
+
+PROMPT = b"=== Press any key to exit ==="
+
+
+def run(binary, args, program, script, env=None):
+    """Runs zarvex ARGS in a pty with program in p.zvx; script(master, pid)
+    drives it. Returns the exit status and everything the terminal showed."""
+    folder = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(folder, "p.zvx"), "w") as f:
+            f.write(program)
+        environment = {k: v for k, v in os.environ.items() if not k.startswith("ZARVEX_")}
+        environment.update(TERM="dumb", **(env or {}))
+        pid, master, slave, _ = spawn(binary, args, folder, environment)
+        try:
+            shown = script(master, pid)
+            _, status = os.waitpid(pid, 0)
+            shown += drain(master)
+        finally:
+            os.close(master)
+            os.close(slave)
+    finally:
+        shutil.rmtree(folder)
+    return status, shown
+
+
+def still_waiting(master, pid):
+    """Whether the run is still waiting after a pause, showing nothing more."""
+    r, _, _ = select.select([master], [], [], 0.3)
+    done, _ = os.waitpid(pid, os.WNOHANG)
+    return not r and done == 0
+
+
+def exit_code(status):
+    assert os.WIFEXITED(status), status
+    return os.WEXITSTATUS(status)
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+
+    # The wait, then the line feed after the key (the terminal shows it as
+    # carriage return and line feed).
+    def key_ends_the_wait(master, pid):
+        shown = read_until(master, PROMPT)
+        assert still_waiting(master, pid), "the exit prompt did not wait for a key"
+        os.write(master, b"k")
+        return shown
+    status, shown = run(binary, ["p.zvx"], "1 print", key_ends_the_wait)
+    assert exit_code(status) == 0
+    assert shown.endswith(PROMPT + b"\r\n"), shown
+
+    # No wait, and still the line end.
+    def no_key(master, pid):
+        return read_until(master, PROMPT)
+    for args, env in ((["--no-wait", "p.zvx"], None), (["p.zvx"], {"ZARVEX_NO_WAIT": "1"})):
+        status, shown = run(binary, args, "1 print", no_key, env)
+        assert exit_code(status) == 0, (args, env)
+        assert shown.endswith(b"1\r\n" + PROMPT + b"\r\n"), (args, env, shown)
+
+    # A failure: the report, the diagnostics unasked, the prompt on
+    # standard error, the key, the line end.
+    status, shown = run(binary, ["p.zvx"], "def half 0 / enddef\n1 half", key_ends_the_wait)
+    assert exit_code(status) == 2
+    assert b"p.zvx:1:12: attempt to divide by 0\r\n" in shown, shown
+    assert b'  in "half", called at p.zvx:2:3\r\n' in shown, shown
+    assert shown.endswith(PROMPT + b"\r\n"), shown
+
+    # The failure with --no-wait.
+    status, shown = run(binary, ["--no-wait", "p.zvx"], "drop", no_key)
+    assert exit_code(status) == 11
+    assert b"there is nothing to drop" in shown and shown.endswith(PROMPT + b"\r\n"), shown
+
+    # A typo at a terminal: the suggestion, and status 1.
+    status, shown = run(binary, ["--no-wait", "p.zvx"], "5 dupp print", no_key)
+    assert exit_code(status) == 1
+    assert b'did you mean "dup"?' in shown, shown
+    print("end of run at a terminal: ok")
+
+
+if __name__ == "__main__":
+    main()
