@@ -7,10 +7,10 @@ Each PATH is a Markdown file or a folder whose *.md files are read. The
 examples are fenced blocks (the fence "```" at the start of a line); the
 word after the opening fence says what a block is:
 
-  ```zarvex [name=FILE] [args="A B ..."]
+  ```zarvex [name=FILE] [args="A B ..."] [options="-X ..."]
       A program. It is written to FILE (default prog.zvx) in a fresh
-      temporary folder and run there as `zarvex FILE A B ...`, with
-      standard input not a terminal.
+      temporary folder and run there as `zarvex OPTIONS FILE A B ...`,
+      with standard input not a terminal.
   ```zarvex session [args="A B ..."]
       Lines typed into an interactive session, `zarvex -i A B ...`; its
       output block holds everything the session writes (there is no exit
@@ -101,6 +101,7 @@ def examples(path):
                        "session": "session" in attrs,
                        "name": attrs.get("name", "prog.zvx"),
                        "args": shlex.split(attrs.get("args", "")),
+                       "options": shlex.split(attrs.get("options", "")),
                        "stdin": "", "stderr": "", "files": files}
             files = {}
             found.append(current)
@@ -155,7 +156,7 @@ def run(binary, ex):
         if ex.get("session"):
             command, typed = [binary, "-i"] + ex["args"], ex["prog"]
         else:
-            command, typed = [binary, ex["name"]] + ex["args"], ex["stdin"]
+            command, typed = [binary] + ex.get("options", []) + [ex["name"]] + ex["args"], ex["stdin"]
         try:
             r = subprocess.run(command, cwd=d, input=enc(typed),
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=60)
