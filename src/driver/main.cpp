@@ -11,6 +11,7 @@
 #include "driver/predefined_words.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
+#include "tools/check.hpp"
 
 namespace {
 
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
         case Action::Help: std::fputs(zarvex::helpText().c_str(), stdout); return 0;
         case Action::Version: std::fputs("zarvex 1.3\n", stdout); return 0;
         case Action::Words: printWords(); return 0;
+        case Action::Check: {
+            std::vector<std::string> files{invocation.program};
+            files.insert(files.end(), invocation.arguments.begin(), invocation.arguments.end());
+            return zarvex::tools::checkPrograms(files, invocation.showEffects);
+        }
         default: break;
     }
     // The interpreter runs on a thread with a large stack, so that the

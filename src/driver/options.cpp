@@ -32,6 +32,11 @@ const OptionRow OptionTable[] = {
      [](Invocation& how, const std::string&) { how.noWait = true; }},
     {nullptr, "--words", OptionRow::NO_VALUE, nullptr, "list the predefined words and exit", false,
      [](Invocation& how, const std::string&) { how.action = Action::Words; }},
+    {nullptr, "--check", OptionRow::NO_VALUE, nullptr,
+     "check PROGRAM and the ARGUMENTS as more programs, without running them", false,
+     [](Invocation& how, const std::string&) { how.action = Action::Check; }},
+    {nullptr, "--effects", OptionRow::NO_VALUE, nullptr, "with --check: show the stack effect of every user word",
+     false, [](Invocation& how, const std::string&) { how.showEffects = true; }},
 };
 const size_t OptionCount = sizeof OptionTable / sizeof OptionTable[0];
 
@@ -143,6 +148,8 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
     how.arguments.assign(argv.begin() + std::min(k, argv.size()), argv.end());
     if (how.action == Action::Session && (how.source == Source::Code || how.source == Source::Stdin))
         stop(how, "-i takes a program file, not " + std::string(how.source == Source::Code ? "-e" : "-"));
+    if (how.action == Action::Check && how.source != Source::File) stop(how, "--check takes program files");
+    if (how.showEffects && how.action != Action::Check) stop(how, "--effects goes with --check");
     return how;
 }
 
@@ -157,6 +164,7 @@ std::string helpText() {
         "       zarvex [OPTIONS] -e CODE [ARGUMENTS...]\n"
         "       zarvex [OPTIONS] - [ARGUMENTS...]      (the program from standard input)\n"
         "       zarvex -i [OPTIONS] [PROGRAM.zvx [ARGUMENTS...]]\n"
+        "       zarvex --check [--effects] PROGRAM.zvx...\n"
         "\n"
         "Runs a Zarvex program. The program's name and the arguments after it\n"
         "are available to the program through the word \"argument\"; arguments\n"

@@ -9,7 +9,7 @@
 namespace zarvex {
 
 struct Invocation {
-    enum class Action { Run, Session, Help, Version, Words, Stop };
+    enum class Action { Run, Session, Help, Version, Words, Check, Stop };
     enum class Source { None, File, Code, Stdin };
     Action action = Action::Run;
     Source source = Source::None;
@@ -17,6 +17,7 @@ struct Invocation {
     std::vector<std::string> arguments;  // everything after the program
     bool diagnostics = false;            // --diagnostics or ZARVEX_DIAGNOSTICS
     bool noWait = false;                 // --no-wait or ZARVEX_NO_WAIT
+    bool showEffects = false;            // --effects (with --check)
     int status = 0;                      // Stop: the exit status
 
     // The command line the program sees through "argument": the

@@ -16,6 +16,12 @@ namespace zarvex {
 // "couldn't open <path>" and ends the process with status 2 on a file that
 // cannot be opened. skipShebang drops a first line that starts with "#!".
 std::string loadCode(const std::string& path, bool skipShebang = false);
+// When set, a file that cannot be opened (or that includes itself) goes to
+// it and adds no text, instead of ending the process: the errno value of
+// the refusal (0 for an include cycle), the index of the including file in
+// sourceFiles and the line of the directive, or -1 and 0 for the file
+// given to loadCode.
+extern void (*unreadableFile)(const std::string& path, int error, int32_t includingFile, int32_t line);
 // The same for the bytes of a file already read.
 // name stands for the file in the crash log.
 std::string expandText(const std::string& data, bool skipShebang = false, const std::string& name = "<input>");

@@ -23,7 +23,10 @@ std::vector<std::pair<dev_t, ino_t>> loading;
 
 // "couldn't open" on standard output, and with the diagnostics why;
 // parent and line name the include directive (parent -1: the program).
-[[noreturn]] void cannotOpen(const std::string& path, int error, int32_t parent, int32_t line) {
+// A tool that reads programs without running them may take the report
+// instead, and the loading goes on.
+void cannotOpen(const std::string& path, int error, int32_t parent, int32_t line) {
+    if (unreadableFile) return unreadableFile(path, error, parent, line);
     platform::out("couldn't open " + path + "\n");
     if (diagnosticsOn) platform::err(openFailureNote(path, error, parent, line));
     platform::exitProcess(2);
@@ -54,6 +57,8 @@ bool isDirective(const std::string& line) {
 
 }  // namespace
 
+void (*unreadableFile)(const std::string& path, int error, int32_t includingFile, int32_t line) = nullptr;
+
 namespace {
 
 void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine);
@@ -83,16 +88,17 @@ void expandInto(std::string& text, const std::string& data, bool skipShebang, in
 
 void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine) {
     int fd = platform::pathAllowed(path) ? ::open(path.c_str(), O_RDONLY) : -1;
-    if (fd < 0) cannotOpen(path, platform::pathAllowed(path) ? errno : EACCES, parent, parentLine);
+    if (fd < 0) return cannotOpen(path, platform::pathAllowed(path) ? errno : EACCES, parent, parentLine);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
-        cannotOpen(path, error, parent, parentLine);
+        return cannotOpen(path, error, parent, parentLine);
     }
     for (auto& f : loading) {
         if (f.first == st.st_dev && f.second == st.st_ino) {
             ::close(fd);
+            if (unreadableFile) return unreadableFile(path, 0, parent, parentLine);
             platform::out("include cycle: " + path + "\n");
             if (diagnosticsOn) platform::err(includeCycleNote(path, parent, parentLine));
             platform::exitProcess(2);
@@ -102,7 +108,7 @@ void loadInto(std::string& text, const std::string& path, bool skipShebang, int3
     bool ok = readWhole(fd, data);
     int error = errno;
     ::close(fd);
-    if (!ok) cannotOpen(path, error, parent, parentLine);
+    if (!ok) return cannotOpen(path, error, parent, parentLine);
     loading.push_back({st.st_dev, st.st_ino});
     struct Done {
         ~Done() { loading.pop_back(); }
