@@ -36,7 +36,8 @@ std::string quoteLine(int32_t token) {
     std::string lead = "    ";
     if (line.size() > LONGEST_QUOTED_LINE) {
         if (column > LONGEST_QUOTED_LINE / 2) start = column - 1 - LONGEST_QUOTED_LINE / 3;
-        line = line.substr(start, LONGEST_QUOTED_LINE);
+        bool cut = line.size() > start + LONGEST_QUOTED_LINE;
+        line = line.substr(start, LONGEST_QUOTED_LINE) + (cut ? "..." : "");
         if (start > 0) lead += "...";
     }
     std::string mark(lead.size(), ' ');
@@ -53,7 +54,9 @@ std::string quoteLine(int32_t token) {
 // "FILE:LINE:COL: headline" and the quoted line.
 std::string located(int32_t token, const std::string& headline) {
     std::string place = tokenPlace(token);
-    return (place.empty() ? std::string("zarvex") : place) + ": " + headline + "\n" + quoteLine(token);
+    std::string s = (place.empty() ? std::string("zarvex") : place) + ": " + headline + "\n" + quoteLine(token);
+    for (const std::string& from : includedFrom(token)) s += "  included from " + from + "\n";
+    return s;
 }
 
 std::string userWordName(int32_t id) {
@@ -334,6 +337,7 @@ std::string failureDiagnostics(const Failure& f) {
     if (token > last) shown = frontEndNotes.openedAt > 0 ? frontEndNotes.openedAt : last;
     s += located(shown, f.message);
     std::string meaning = frontEndDone ? explainRunTime(f, it, word) : explainFrontEnd(word);
+    if (meaning.empty() && shown == token) meaning = "the failing token is " + quoted(tokenAtPosition(token));
     if (!meaning.empty()) s += "  " + meaning + "\n";
     s += callChain();
     s += "  the crash log ex.err holds the report with the stack and every variable";

@@ -51,15 +51,22 @@ bool tokenLine(int32_t token, std::string& line) {
     return false;
 }
 
-std::string describeToken(int32_t token) {
-    const TokenOrigin* found = originOf(token);
-    if (!found) return "";
-    const TokenOrigin& o = *found;
-    std::string s = sourceFiles[o.file].path + ":" + std::to_string(o.line);
-    for (int32_t f = o.file; sourceFiles[f].includedFrom >= 0; f = sourceFiles[f].includedFrom) {
+std::vector<std::string> includedFrom(int32_t token) {
+    std::vector<std::string> places;
+    const TokenOrigin* o = originOf(token);
+    if (!o) return places;
+    for (int32_t f = o->file; sourceFiles[f].includedFrom >= 0; f = sourceFiles[f].includedFrom) {
         const SourceFile& file = sourceFiles[f];
-        s += " (included from " + sourceFiles[file.includedFrom].path + ":" + std::to_string(file.includedAtLine) + ")";
+        places.push_back(sourceFiles[file.includedFrom].path + ":" + std::to_string(file.includedAtLine));
     }
+    return places;
+}
+
+std::string describeToken(int32_t token) {
+    const TokenOrigin* o = originOf(token);
+    if (!o) return "";
+    std::string s = sourceFiles[o->file].path + ":" + std::to_string(o->line);
+    for (const std::string& place : includedFrom(token)) s += " (included from " + place + ")";
     return s;
 }
 

@@ -18,6 +18,10 @@ void recordTokenOrigins(const std::vector<size_t>& offsets);
 // "" when the token's origin is unknown.
 std::string describeToken(int32_t token);
 
+// The places of the include directives that brought the token's file in,
+// innermost first: {"lib.zvx:4", "main.zvx:2"}.
+std::vector<std::string> includedFrom(int32_t token);
+
 // "a.zvx:3:7" (file, line, column), or "" when the token's origin is unknown.
 std::string tokenPlace(int32_t token);
 
