@@ -8,6 +8,7 @@
 #include "core/stack.hpp"
 #include "words/lists_strings.hpp"
 #include "words/sequence_ops.hpp"
+#include "words/text_search.hpp"
 
 namespace zarvex {
 
@@ -76,7 +77,7 @@ int64_t findPosition(const Value& s, const Value& x) {
         if (x.isByte()) at = text.find(char(x.i));
     } else {
         std::string pattern;
-        if (patternBytes(x, pattern) && !pattern.empty()) at = text.find(pattern);
+        if (patternBytes(x, pattern)) at = TextSearch(pattern).find(text);
     }
     return at == std::string::npos ? 0 : int64_t(at) + 1;
 }
@@ -156,7 +157,8 @@ void mysubst() {
     const std::string& t = text.strBytes();
     const std::string& o = old.strBytes();
     const std::string& r = repl.strBytes();
-    size_t hit = o.empty() ? std::string::npos : t.find(o);
+    const TextSearch search(o);
+    size_t hit = search.find(t);
     if (hit != std::string::npos) {
         std::string out;
         size_t from = 0;
@@ -164,7 +166,7 @@ void mysubst() {
             out.append(t, from, hit - from);
             out += r;
             from = hit + o.size();
-            hit = t.find(o, from);
+            hit = search.find(t, from);
         }
         out.append(t, from, std::string::npos);
         Value result = Value::str(std::move(out));
