@@ -1,6 +1,12 @@
 // Running a command line as a child process that shares the console.
-#include <fcntl.h>
+//
+// The child is started with posix_spawn, which does not copy the
+// interpreter's memory (its cost does not grow with the heap), with the
+// default signal dispositions and an empty signal mask, as if started from
+// a shell. Its pid stays in runningCommand while it runs, so that a signal
+// that ends the run can be passed on to it.
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,29 +16,13 @@
 
 #include "platform/platform.hpp"
 
+extern char** environ;
+
 namespace zarvex::platform {
 
-namespace {
+std::atomic<pid_t> runningCommand{0};
 
-// The child between fork and exec: only async-signal-safe calls. It gets
-// the default signal dispositions and an empty signal mask, so that it
-// behaves as if started from a shell; if exec fails it sends errno back
-// through the close-on-exec pipe.
-[[noreturn]] void runChild(const char* program, char* const argv[], bool searchPath, int reportFd) {
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (searchPath) execvp(program, argv);
-    else execv(program, argv);
-    int e = errno;
-    ssize_t ignored = ::write(reportFd, &e, sizeof e);
-    (void)ignored;
-    _exit(127);
-}
+namespace {
 
 int64_t waitFor(pid_t pid) {
     int status = 0;
@@ -42,6 +32,26 @@ int64_t waitFor(pid_t pid) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+// Starts program with argv; 0 when it cannot be started.
+pid_t spawn(const char* program, char* const argv[], bool searchPath) {
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0) return 0;
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+        sigaddset(&defaults, sig);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = 0;
+    int e = searchPath ? posix_spawnp(&pid, program, nullptr, &attr, argv, environ)
+                       : posix_spawn(&pid, program, nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (e != 0) return 0;
+    return pid;
 }
 
 }  // namespace
@@ -61,22 +71,14 @@ int64_t runCommand(const std::string& text) {
     char* argv[] = {program.data(), flag.data(), command.data(), nullptr};
     bool searchPath = useComspec && program.find('/') == std::string::npos;
 
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return -1;
+    returnUnreadInput();  // the command reads on where the program stopped
     bool wasRaw = suspendKeyboardMode();
-    pid_t pid = fork();
-    if (pid == 0) runChild(program.c_str(), argv, searchPath, report[1]);
-    ::close(report[1]);
     int64_t result = -1;
-    if (pid > 0) {
-        int childErrno = 0;
-        ssize_t r;
-        do r = ::read(report[0], &childErrno, sizeof childErrno);
-        while (r < 0 && errno == EINTR);
-        int64_t code = waitFor(pid);
-        result = r > 0 ? -1 : code;  // bytes in the pipe: exec failed
+    if (pid_t pid = spawn(program.c_str(), argv, searchPath)) {
+        runningCommand.store(pid);
+        result = waitFor(pid);
+        runningCommand.store(0);
     }
-    ::close(report[0]);
     if (wasRaw) resumeKeyboardMode();
     return result;
 }

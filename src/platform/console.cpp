@@ -101,6 +101,41 @@ void setRaw() {
 
 }  // namespace
 
+// Standard input. From a terminal it is read a byte at a time (keys are
+// taken as they come, nothing typed ahead is swallowed); from a file or a
+// pipe in blocks. Bytes inPos..inFill are read but not yet taken.
+namespace {
+
+constexpr size_t INPUT_BLOCK = 1 << 16;
+char inBuffer[INPUT_BLOCK];
+size_t inPos = 0, inFill = 0;
+int inputIsTerminal = -1;  // not known yet
+
+// A read() of standard input into the empty buffer; false at the end of
+// the input (or an error). A pipe gives what is there without waiting for
+// a whole block.
+bool fillInput() {
+    if (inputIsTerminal < 0) inputIsTerminal = isatty(0) == 1;
+    size_t want = inputIsTerminal ? 1 : INPUT_BLOCK;
+    for (;;) {
+        ssize_t r = ::read(0, inBuffer, want);
+        if (r > 0) {
+            inPos = 0;
+            inFill = size_t(r);
+            return true;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+void startReading() {
+    if (!consoleTouched) touchConsole();
+    flushOut();
+}
+
+}  // namespace
+
 #ifdef ZARVEX_FUZZ
 // Fuzzing bounds every input's output too: a program that prints its
 // growing stack in a loop would otherwise take minutes within the budget
@@ -179,7 +214,12 @@ void err(const char* bytes, size_t n) {
     writeAll(2, bytes, n, ignored);
 }
 
-bool isTerminal(Stream s) { return isatty(int(s)) == 1; }
+bool isTerminal(Stream s) {
+    if (s != STDIN) return isatty(int(s)) == 1;
+    // Asked before every line read: known once, standard input stays what it is.
+    if (inputIsTerminal < 0) inputIsTerminal = isatty(0) == 1;
+    return inputIsTerminal;
+}
 
 std::string colourCode(Stream s, int colour) {
     if (!isTerminal(s)) return "";
@@ -224,16 +264,36 @@ void clearScreen() {
     if (isTerminal(STDOUT)) out("\x1b[2J\x1b[H", 7);
 }
 
+int readInputByte() {
+    if (inPos == inFill && !fillInput()) return -1;
+    return (unsigned char)inBuffer[inPos++];
+}
+
 int readByte() {
-    if (!consoleTouched) touchConsole();
-    flushOut();
-    unsigned char c;
+    startReading();
+    return readInputByte();
+}
+
+int readInputUntilLineEnd(std::string& line) {
+    startReading();
     for (;;) {
-        ssize_t r = ::read(0, &c, 1);
-        if (r == 1) return c;
-        if (r < 0 && errno == EINTR) continue;
-        return -1;
+        if (inPos == inFill && !fillInput()) return -1;
+        const char* start = inBuffer + inPos;
+        size_t n = inFill - inPos;
+        const char* end = static_cast<const char*>(std::memchr(start, '\n', n));
+        const char* cr = static_cast<const char*>(std::memchr(start, '\r', end ? size_t(end - start) : n));
+        if (cr) end = cr;
+        size_t take = end ? size_t(end - start) : n;
+        line.append(start, take);
+        inPos += take;
+        if (end) return (unsigned char)inBuffer[inPos++];
     }
+}
+
+void returnUnreadInput() {
+    size_t unread = inFill - inPos;
+    if (unread == 0 || ::lseek(0, -off_t(unread), SEEK_CUR) < 0) return;
+    inPos = inFill = 0;
 }
 
 void restoreTerminal() {

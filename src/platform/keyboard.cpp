@@ -49,20 +49,24 @@ bool readFromTerminal(std::string& line) {
 // A file or pipe: every byte is data; a line ends at a line feed or at a
 // carriage return, whose line feed (if it follows) is dropped.
 bool readRedirected(std::string& line) {
-    bool first = true;
-    for (;;) {
-        int c = readByte();
-        if (first && afterCarriageReturn && c == '\n') c = readByte();
-        first = false;
+    if (afterCarriageReturn) {
         afterCarriageReturn = false;
-        if (c < 0) return !line.empty();
-        if (c == '\n' || c == '\r') {
-            afterCarriageReturn = c == '\r';
-            line += '\n';
-            return true;
+        int c = readByte();
+        if (c < 0) return false;
+        if (c != '\n') {
+            if (c == '\r') {
+                afterCarriageReturn = true;
+                line += '\n';
+                return true;
+            }
+            line += char(c);
         }
-        line += char(c);
     }
+    int end = readInputUntilLineEnd(line);
+    if (end < 0) return !line.empty();
+    afterCarriageReturn = end == '\r';
+    line += '\n';
+    return true;
 }
 
 }  // namespace

@@ -58,12 +58,10 @@ bool readLine(const std::string& prompt, std::string& line) {
     flushOut();
     line.clear();
     for (;;) {
-        char c;
-        ssize_t n = ::read(0, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return !line.empty();
+        int c = readInputByte();  // the program's "input" reads from the same buffer
+        if (c < 0) return !line.empty();
         if (c == '\n') return true;
-        line += c;
+        line += char(c);
     }
 }
 

@@ -4,6 +4,9 @@
 // processes and the end of the process.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,7 +49,19 @@ void waitForKey(Stream promptStream);
 // exit); does nothing when standard input is not a terminal.
 void enterKeyboardMode();
 // Reads one byte of standard input; -1 at the end of the stream.
+// Standard input is read in blocks when it is not a terminal.
 int readByte();
+// Appends to line the bytes of standard input up to the next line feed or
+// carriage return and returns that byte (taken, not appended), or -1 at
+// the end of the stream. Output is flushed first, as for readByte().
+int readInputUntilLineEnd(std::string& line);
+// readByte() without flushing output or touching the terminal's modes.
+int readInputByte();
+// Gives input read ahead back to a seekable standard input (a file), so
+// that a command or whatever runs after the interpreter reads on from the
+// first byte the program did not take. From a pipe, what was read ahead
+// stays the interpreter's.
+void returnUnreadInput();
 // Puts the terminal back the way the run found it.
 void restoreTerminal();
 // Whether the terminal is in character-at-a-time mode now.
@@ -158,6 +173,9 @@ void installSignalHandlers();
 // waits for it. Returns its exit code, 128 + N for a child ended by signal
 // N, and -1 when it cannot be started.
 int64_t runCommand(const std::string& text);
+// The pid of the command runCommand() is waiting for, or 0: a signal that
+// ends the run is passed on to it.
+extern std::atomic<pid_t> runningCommand;
 // Ends the process: flushes output, closes files, restores the terminal.
 // A status of 0 becomes WRITE_FAILED when a file's last output could not be written.
 [[noreturn]] void exitProcess(int status);

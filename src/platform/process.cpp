@@ -45,6 +45,7 @@ bool commandsAllowed() { return true; }
 
 void exitProcess(int status) {
     flushOut();
+    returnUnreadInput();
     if (!closeAllFiles() && status == 0) status = WRITE_FAILED;
     restoreTerminal();
     if (exitThrows) throw ProcessExit{status};

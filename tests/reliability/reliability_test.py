@@ -274,6 +274,88 @@ def write_error_at_the_file_size_limit():
         check(f"file-size limit, {name}: message", b'cannot write file 3 ("big.txt"): File too large' in log, log)
 
 
+def standard_input_in_blocks():
+    # Line ends of every kind, some of them across the 64 KiB blocks
+    # standard input is read in; each line comes back with its length.
+    rng = random.Random(7)
+    data = bytearray()
+    while len(data) < 300000:
+        data += b"y" * rng.choice([0, 1, 5, 100, 4000, 65535 - len(data) % 65536])
+        data += rng.choice([b"\n", b"\r", b"\r\n", b"\n\r", b"\r\r"])
+    data += b"last"
+    expected, line, k = [], b"", 0
+    while k < len(data):  # the line rules of "0 fgets"
+        c = data[k:k + 1]
+        k += 1
+        if c in (b"\n", b"\r"):
+            expected.append(line)
+            line = b""
+            if c == b"\r" and data[k:k + 1] == b"\n":
+                k += 1
+        else:
+            line += c
+    expected.append(line)
+    program = b"0 fgets dup -1 != while len print 10 1 fputs 0 fgets dup -1 != endwhile"
+    want = b"".join(b"%d\n" % (len(x) + 1) for x in expected[:-1]) + b"%d\n" % len(expected[-1])
+    for name, source in [("file", None), ("pipe", "pipe")]:
+        with scratch() as folder:
+            with open(os.path.join(folder, "in.txt"), "wb") as f:
+                f.write(data)
+            with open(os.path.join(folder, "p.zvx"), "wb") as f:
+                f.write(program)
+            if source:
+                r = subprocess.run(f"cat in.txt | '{BINARY}' p.zvx", shell=True, cwd=folder, capture_output=True,
+                                   timeout=60)
+            else:
+                with open(os.path.join(folder, "in.txt"), "rb") as stdin:
+                    r = subprocess.run([BINARY, "p.zvx"], cwd=folder, stdin=stdin, capture_output=True, timeout=60)
+        check(f"line ends from a {name}", r.stdout.startswith(want + b"\n==="), (r.stdout[-200:], want[-200:]))
+    # A file on standard input is left where the program stopped reading,
+    # for a command and for whatever runs after the interpreter.
+    with scratch() as folder:
+        with open(os.path.join(folder, "in.txt"), "wb") as f:
+            f.write(b"one\ntwo\nthree\nfour\n")
+        with open(os.path.join(folder, "p.zvx"), "wb") as f:
+            f.write(b'0 fgets print "head -n 1" cmd drop 0 fgets print')
+        r = subprocess.run(f"('{BINARY}' p.zvx; echo rest; cat) < in.txt", shell=True, cwd=folder,
+                           capture_output=True, timeout=60)
+    check("input left to others", r.stdout.startswith(b"one\ntwo\nthree\n") and r.stdout.endswith(b"rest\nfour\n"),
+          r.stdout)
+    # Reading a large file through standard input costs about what reading
+    # it through fopen does (it was a read() per byte).
+    with scratch() as folder:
+        with open(os.path.join(folder, "in.txt"), "wb") as f:
+            f.write(b"a line of the file, of some length\n" * 240000)
+        timing = (b"msec var t 0 fgets dup -1 != while drop 0 fgets dup -1 != endwhile msec t - print 32 1 fputs "
+                  b'msec var t "in.txt" "r" fopen var f f fgets dup -1 != while drop f fgets dup -1 != endwhile '
+                  b"msec t - print")
+        ratios = []
+        for _ in range(3):
+            with open(os.path.join(folder, "in.txt"), "rb") as stdin:
+                r = run(timing, folder, stdin=stdin.read())
+            parts = r.stdout.split(b"=")[0].split()
+            ratios.append((float(parts[0]) + 0.005) / (float(parts[1]) + 0.005))
+    check("standard input as fast as a file", min(ratios) < 4, ratios)
+
+
+def commands_cost_no_more_with_a_big_heap():
+    # Starting a command does not copy the interpreter's memory.
+    loop = b'msec var t 20 for drop "true" cmd drop endfor msec t - print'
+    small, big = [], []
+    for _ in range(3):
+        small.append(float(run(loop).stdout.split(b"\n")[0]))
+        big.append(float(run(b"0 100000000 repeat var big " + loop).stdout.split(b"\n")[0]))
+    check("cmd with a big heap", min(big) < 4 * min(small) + 0.02, (small, big))
+    r = run(b'"exit 3" cmd print', stdin=b"")
+    check("cmd status", r.stdout.startswith(b"3"), r.stdout)
+    os.environ["COMSPEC"] = "/no/such/interpreter"
+    try:
+        r = run(b'"x" cmd print')
+    finally:
+        del os.environ["COMSPEC"]
+    check("cmd that cannot start", r.stdout.startswith(b"-1"), r.stdout)
+
+
 def deep_values():
     # Lists nested a million levels deep, compared, searched, sorted,
     # printed, freed and shown in failure messages on an 8 MiB stack (the
@@ -367,7 +449,8 @@ def main():
                  standard_output_that_fails,
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
                  deep_values, bounded_crash_log, crash_log_in_odd_places,
-                 write_errors_on_a_full_disk, write_error_at_the_file_size_limit):
+                 write_errors_on_a_full_disk, write_error_at_the_file_size_limit, standard_input_in_blocks,
+                 commands_cost_no_more_with_a_big_heap):
         test()
     if failures:
         print("\n".join(failures))
