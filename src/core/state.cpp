@@ -7,6 +7,8 @@ namespace zarvex {
 
 DataStack stack;
 std::vector<Value> varTable;
+std::unordered_map<std::string, int32_t> variableSlotIndex;
+size_t variableNamesIndexed = 0;
 FrameStack<BlockFrame> ifstack;
 std::vector<ForFrame> rstack;
 const Item* items = nullptr;
@@ -16,7 +18,7 @@ FrameStack<CallFrame> callStack;
 std::vector<std::string> oitems;
 std::unordered_map<std::string, WordHandler>* wordDictionary = nullptr;
 std::unordered_map<std::string, int32_t> myWordDictionary;
-std::vector<UserWord> userWords;
+std::deque<UserWord> userWords;
 std::vector<Item> programItems;
 std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
 WordHandler nothing = nullptr;
@@ -50,6 +52,8 @@ double makeNan(double inf) {
 void resetState() {
     stack.clear();
     varTable.clear();
+    variableSlotIndex.clear();
+    variableNamesIndexed = 0;
     ifstack.clear();
     rstack.clear();
     items = nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 #undef NAN  // the interpreter's own NAN constant below takes the name
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -64,6 +65,10 @@ extern DataStack stack;
 // The variable table: name, value, name, value, ... (1-based slots in the
 // front end's terms; varTable[slot - 1] is the value of a resolved item).
 extern std::vector<Value> varTable;
+// The slot of every variable name in varTable (see variableSlots()), kept
+// from one front-end run to the next, and how far into varTable it reaches.
+extern std::unordered_map<std::string, int32_t> variableSlotIndex;
+extern size_t variableNamesIndexed;
 extern FrameStack<BlockFrame> ifstack;
 extern std::vector<ForFrame> rstack;
 
@@ -79,9 +84,10 @@ extern std::vector<std::string> oitems;
 
 extern std::unordered_map<std::string, WordHandler>* wordDictionary;
 // User words by folded name; the n-th registered name has identifier 5n - 4
-// and is userWords[n - 1].
+// and is userWords[n - 1]. Items point at their UserWord, so the words never
+// move once registered (a deque).
 extern std::unordered_map<std::string, int32_t> myWordDictionary;
-extern std::vector<UserWord> userWords;
+extern std::deque<UserWord> userWords;
 // Storage of the program's item list and of every body; bodies never move
 // once stored, so running code can point into them.
 extern std::vector<Item> programItems;

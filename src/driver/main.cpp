@@ -1,6 +1,4 @@
 // The process entry.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -11,15 +9,15 @@
 #include "driver/predefined_words.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
+#include "driver/threads.hpp"
 #include "tools/check.hpp"
 
 namespace {
 
 zarvex::Invocation invocation;
 std::vector<std::string> arguments;
-int sessionStatus = 0;
 
-void* interpreterThread(void*) {
+int interpreterBody() {
     if (invocation.action == zarvex::Invocation::Action::Session) {
         std::vector<std::string> args;
         if (invocation.source == zarvex::Invocation::Source::File) {
@@ -27,8 +25,7 @@ void* interpreterThread(void*) {
             args.insert(args.end(), invocation.arguments.begin(), invocation.arguments.end());
         }
         zarvex::diagnosticsOn = true;  // the interactive mode always explains
-        sessionStatus = zarvex::runSession(args);
-        return nullptr;
+        return zarvex::runSession(args);
     }
     zarvex::runInterpreter(invocation, arguments[0]);
 }
@@ -61,13 +58,5 @@ int main(int argc, char** argv) {
         }
         default: break;
     }
-    // The interpreter runs on a thread with a large stack, so that the
-    // recursive parts (comparing or copying deeply nested lists) have room.
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, size_t(1) << 30);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, interpreterThread, nullptr) != 0) interpreterThread(nullptr);
-    else pthread_join(thread, nullptr);
-    return sessionStatus;
+    zarvex::runInterpreterThread(interpreterBody);
 }

@@ -77,9 +77,9 @@ void startUp(uint64_t seed) {
     resetState();
 }
 
-void installItems(std::vector<Item>& list) {
+void installItems(std::vector<Item>& list, size_t firstBody) {
     prepareItems(list);
-    for (auto& body : bodyStore) prepareItems(*body);
+    for (size_t k = firstBody; k < bodyStore.size(); ++k) prepareItems(*bodyStore[k]);
     items = list.data();
     itemCount = int32_t(list.size());
     frontEndDone = true;
@@ -108,7 +108,6 @@ int runText(const std::string& source, const std::vector<std::string>& args) {
 void runInterpreter(const Invocation& how, const std::string& interpreter) {
     using Source = Invocation::Source;
     startUp(platform::fastCounter());
-    platform::installSignalHandlers();
     diagnosticsOn = how.diagnostics || platform::isTerminal(platform::STDERR);
     noWait = how.noWait;
     cmdline = how.programCommandLine(interpreter);

@@ -15,9 +15,10 @@ namespace zarvex {
 // clean state with the constants.
 void startUp(uint64_t seed);
 
-// Makes a finished item list the one to run: readies it and every body
-// for the loop, and points items and itemCount at it.
-void installItems(std::vector<Item>& list);
+// Makes a finished item list the one to run: readies it and the bodies
+// from bodyStore[firstBody] on for the loop (earlier ones are ready), and
+// points items and itemCount at it.
+void installItems(std::vector<Item>& list, size_t firstBody = 0);
 
 struct Invocation;
 

@@ -1,17 +1,22 @@
 // The interactive mode. Each entry goes through the front end on its own,
 // appended to the tokens, variables and user words of everything before
-// it, and then runs against the one data stack. A failure shows its report
-// and the session goes on with the stack as the report shows it.
+// it, and then runs against the one data stack. An entry costs what its own
+// text costs, however much the session holds: variable names are indexed
+// as they come, only the entry's new bodies are readied, and the stack is
+// shown shortened.
+//
+// A failure shows its report and the session goes on with the stack as the
+// report shows it. Ctrl-C stops a running entry at the loop's next safe
+// point and keeps the stack, variables and words as they are there.
 #include "driver/session.hpp"
 
 #include <memory>
 
+#include "core/state.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
 #include "driver/run.hpp"
-#include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "values/fold.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
 #include "words/stack_words.hpp"
@@ -22,10 +27,15 @@ namespace {
 
 constexpr const char* PROMPT = "zarvex> ";
 constexpr const char* CONTINUE_PROMPT = "   ...> ";
+// The stack after an entry: this many values from the top, each cut after
+// this many bytes.
+constexpr size_t SHOWN_VALUES = 20;
+constexpr size_t SHOWN_BYTES = 200;
 
 // Item lists of the entries run so far; bodies defined in them point into
 // the body store, so an entry's own list may go once it has run.
 std::unique_ptr<std::vector<Item>> entryItems;
+int entryCount = 0;
 
 void runEntry(const std::string& text) {
     ifstack.clear();
@@ -33,86 +43,99 @@ void runEntry(const std::string& text) {
     callStack.clear();
     variableLoan.slot = 0;
     frontEndDone = false;
+    size_t firstBody = bodyStore.size();
     buildWordDictionary();
     entryItems = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
-    installItems(*entryItems);
+    installItems(*entryItems, firstBody);
     process();
 }
 
-// Runs an entry; false when the session ends (quit), with its status.
-bool runGuarded(const std::string& text, int& status) {
-    try {
-        withFailurePath([&] { runEntry(text); });
-    } catch (const FailureShown&) {
-        return true;
-    } catch (const platform::ProcessExit& e) {
-        status = e.status;
-        return false;
-    }
-    return true;
+// What a failure in an entry adds after its report.
+void explainFailure() {
+    // DIAGNOSTICS: the single call site for the diagnostics printer
+    // (driver/diagnostics.hpp) once it exists.
 }
 
 }  // namespace
 
-bool entryIsOpen(const std::string& text) {
-    int comment = 0;
-    bool inString = false, inDefinition = false, nameNext = false;
-    std::vector<std::string> tokens;
-    splitText(text, tokens);
-    for (const std::string& tok : tokens) {
-        if (comment > 0) {
-            if (tok == "/#") ++comment;
-            else if (tok == "#/") --comment;
-        } else if (inString) {
-            if (tok.back() == '"') inString = false;
-        } else if (nameNext) {
-            nameNext = false;
-        } else if (readLiteral(tok)) {
-        } else if (tok[0] == '"') {
-            inString = tok.size() < 2 || tok.back() != '"';
-        } else if (tok == "/#") {
-            comment = 1;
-        } else {
-            std::string f = foldText(tok);
-            if (f == "def") inDefinition = nameNext = true;
-            else if (f == "enddef") inDefinition = false;
-        }
+bool runInSession(const std::string& text, int& status) {
+    try {
+        withFailurePath([&] { runEntry(text); });
+    } catch (const FailureShown&) {
+        explainFailure();
+    } catch (const platform::Interrupted&) {
+        returnLoanedVariable();
+        platform::err("interrupted\n");
+    } catch (const platform::ProcessExit& e) {
+        status = e.status;
+        return false;
     }
-    return comment > 0 || inString || inDefinition || nameNext;
+    std::string shown = "\n";
+    shown += shortStackText(SHOWN_VALUES, SHOWN_BYTES);
+    shown += '\n';
+    platform::out(shown);
+    return true;
+}
+
+std::string entryName() { return "<entry " + std::to_string(++entryCount) + ">"; }
+
+void resetSession() {
+    platform::closeAllFiles();
+    resetState();
+    initSystem();
+    entryItems.reset();
+    entryCount = 0;
 }
 
 int runSession(const std::vector<std::string>& args) {
     platform::exitThrows = true;
     reportReturns = true;
     startUp(platform::fastCounter());
-    platform::installSignalHandlers();
+    platform::interruptEntries(true);
+    platform::setCompletionSource(completionNames);
     cmdline = {"zarvex"};
     cmdline.insert(cmdline.end(), args.begin(), args.end());
     initSystem();
+    if (platform::isTerminal(platform::STDIN)) platform::err(sessionBanner());
     int status = 0;
     if (!args.empty()) {
         try {
-            if (!runGuarded(loadCode(args[0], true), status)) return status;
+            if (!runInSession(loadCode(args[0], true), status)) return status;
         } catch (const platform::ProcessExit& e) {
             return e.status;  // the file could not be opened
         }
     }
     std::string entry, line;
-    int entries = 0;
-    while (platform::readLine(entry.empty() ? PROMPT : CONTINUE_PROMPT, line)) {
+    for (;;) {
+        platform::LineRead read;
+        try {
+            read = platform::readLine(entry.empty() ? PROMPT : CONTINUE_PROMPT, line);
+        } catch (const platform::ProcessExit& e) {
+            return e.status;  // a signal ended the session at the prompt
+        }
+        if (read == platform::LineRead::End) break;
+        if (read == platform::LineRead::Interrupted) {
+            entry.clear();
+            continue;
+        }
+        if (entry.empty() && isSessionCommand(line)) {
+            platform::addHistory(line);
+            if (!runSessionCommand(line, status)) return status;
+            continue;
+        }
         entry += line;
         entry += '\n';
         if (entryIsOpen(entry)) continue;
+        platform::addHistory(entry.substr(0, entry.size() - 1));
         std::string text;
         try {
-            text = expandText(entry, false, "<entry " + std::to_string(++entries) + ">");
+            text = expandText(entry, false, entryName());
         } catch (const platform::ProcessExit&) {
             entry.clear();  // an include that could not be opened: said so, go on
             continue;
         }
         entry.clear();
-        if (!runGuarded(text, status)) return status;
-        platform::out(stackText());
+        if (!runInSession(text, status)) return status;
     }
     platform::out("\n");
     platform::flushOut();

@@ -62,13 +62,15 @@ void mywhile() {
 // x -- : a true x runs the body again.
 void myendwhile() {
     const Value& x = top();
-    if (isTrue(x)) {
+    bool again = isTrue(x);
+    if (again) {
         pitem = topBlock().opener;
     } else {
         topBlock();
         ifstack.pop_back();
     }
     drop();
+    if (again) platform::checkSafePoint();
 }
 
 // n -- i, or range -- i : counts from 1 to n, or over {start, limit[, step]}.
@@ -105,6 +107,7 @@ void myendfor() {
         f.counter = next;
         pitem = f.position;
         pile(std::move(next));
+        platform::checkSafePoint();
     } else {
         rstack.pop_back();
     }

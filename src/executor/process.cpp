@@ -302,6 +302,7 @@ void enterUserWord(int32_t id) {
     int32_t index = userWordIndex(id);
     if (id < 1 || (id - 1) % 5 != 0 || size_t(index) >= userWords.size() || !userWords[index].hasBody)
         failTypeCheck("word", Value::integer(id));
+    platform::checkSafePoint();
     if (callStack.size() >= MAX_CALL_DEPTH)
         raiseFailure(FAIL_OUT_OF_MEMORY, "user-word calls nested deeper than " + std::to_string(MAX_CALL_DEPTH));
     const std::vector<Item>& body = *userWords[index].body;
@@ -401,6 +402,16 @@ void process() {
         ++pc;         \
         DISPATCH();   \
     } while (0)
+// A signal's request, looked at on every call and every jump back:
+// SAFE_POINT(exit) goes to the out-of-the-way exit when one is set. On
+// x86-64 the test is one compare with memory and one branch.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SAFE_POINT(exit) \
+    asm goto("cmpb $0, %0\n\tjne %l1" : : "m"(platform::safePointRequested) : "cc" : exit)
+#else
+#define SAFE_POINT(exit) \
+    if (platform::safePointRequested.load(std::memory_order_relaxed)) [[unlikely]] goto exit
+#endif
 // Only "if", "else" and "endwhile" move pc.
 #define INLINE(op, label)                                                                   \
     label:                                                                                  \
@@ -473,6 +484,7 @@ void process() {
             --sp;  // an integer: nothing to release
             if (flag) {
                 pc = ifstack.back().opener;
+                SAFE_POINT(safe_point_jumped);
             } else {
                 ifstack.pop_back();
                 pc += 2;
@@ -569,12 +581,14 @@ void process() {
                     else slot = Value::integer(next);
                     variableLoan.slot = 0;
                     pc = f.position + 2;
+                    SAFE_POINT(safe_point_jumped);
                     NEXT_JUMPED();
                 }
                 if (sp != stack.limit) {
                     f.counter.bits = uint32_t(next);
                     new (sp++) Value(Value::integer(next));
                     pc = f.position;
+                    SAFE_POINT(safe_point_jumped);
                     NEXT_JUMPED();
                 }
             }
@@ -601,6 +615,7 @@ void process() {
             list = w->bodyItems;
             count = w->bodyCount;
             pc = 1;
+            SAFE_POINT(safe_point_entered);
             DISPATCH();
         }
         handOver();
@@ -641,7 +656,12 @@ void process() {
         INLINE(OP_GET, op_get)
         INLINE(OP_SET, op_set)
         INLINE(OP_CHAIN, op_chain)
-        INLINE(OP_ENDWHILE, op_endwhile)
+    op_endwhile:
+        if (runInline<OP_ENDWHILE>(*it, pc, sp)) {
+            SAFE_POINT(safe_point_jumped);
+            NEXT_JUMPED();
+        }
+        goto op_call;
         LITERAL(OP_LIT_ADD, op_lit_add)
         LITERAL(OP_LIT_SUB, op_lit_sub)
         LITERAL(OP_LIT_MUL, op_lit_mul)
@@ -652,12 +672,26 @@ void process() {
         LITERAL(OP_LIT_EQ, op_lit_eq)
         LITERAL(OP_LIT_NE, op_lit_ne)
         LITERAL(OP_LIT_MOD, op_lit_mod)
+
+    // A signal's request at a jump back (pc before the next item), or at
+    // the start of a body.
+    safe_point_jumped: __attribute__((cold));
+        handOver();
+        platform::atSafePoint();
+        takeBack();
+        NEXT_JUMPED();
+    safe_point_entered: __attribute__((cold));
+        handOver();
+        platform::atSafePoint();
+        takeBack();
+        DISPATCH();
     } catch (...) {
         if (!handedOver) handOver();
         throw;
     }
 #undef LITERAL
 #undef INLINE
+#undef SAFE_POINT
 #undef NEXT_JUMPED
 #undef SKIP
 #undef NEXT

@@ -41,15 +41,19 @@ void BlockLinker::link(const std::string& word, std::vector<Item>& list) {
     }
 }
 
-std::unordered_map<std::string, int32_t> variableSlots() {
-    std::unordered_map<std::string, int32_t> slots;
-    for (size_t k = 0; k + 1 < varTable.size(); k += 2)
-        if (varTable[k].isStr()) slots.emplace(varTable[k].strBytes(), int32_t(k + 2));
-    return slots;
+std::unordered_map<std::string, int32_t>& variableSlots() {
+    if (variableNamesIndexed > varTable.size()) {  // the table was emptied
+        variableSlotIndex.clear();
+        variableNamesIndexed = 0;
+    }
+    for (size_t k = variableNamesIndexed; k + 1 < varTable.size(); k += 2)
+        if (varTable[k].isStr()) variableSlotIndex.emplace(varTable[k].strBytes(), int32_t(k + 2));
+    variableNamesIndexed = varTable.size() & ~size_t(1);
+    return variableSlotIndex;
 }
 
 std::vector<Item> preprocess1_5(std::vector<Item> list) {
-    std::unordered_map<std::string, int32_t> slots = variableSlots();
+    const std::unordered_map<std::string, int32_t>& slots = variableSlots();
     for (Item& it : list) {
         if (it.kind == VARIABLE && it.payload.isStr()) {
             it.number = slots.at(it.payload.strBytes());

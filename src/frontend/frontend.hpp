@@ -38,8 +38,10 @@ std::vector<Item> preprocess1(const std::string& text);
 // words are kept (the interactive mode feeds it one entry at a time).
 std::vector<Item> preprocessMore(const std::string& text);
 // The slot of every variable name in varTable: the position of its value,
-// one past the name.
-std::unordered_map<std::string, int32_t> variableSlots();
+// one past the name. The map is kept between calls and brought up to date
+// with the names added since, so a run fed one entry at a time pays only
+// for each entry's new names.
+std::unordered_map<std::string, int32_t>& variableSlots();
 // Resolves variable names to their slots in varTable.
 std::vector<Item> preprocess1_5(std::vector<Item> list);
 // Cuts definitions out into the bodies of user words.

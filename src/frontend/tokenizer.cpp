@@ -104,7 +104,7 @@ std::vector<Item> preprocessMore(const std::string& text) {
     splitTokens(text);
     std::vector<Item> list;
     BlockLinker linker;
-    std::unordered_map<std::string, int32_t> variables = variableSlots();
+    std::unordered_map<std::string, int32_t>& variables = variableSlots();
     // A new item for the token at pitem.
     auto append = [&](ItemKind kind) -> Item& {
         list.emplace_back(kind);

@@ -32,8 +32,7 @@ uint64_t fastCounter() {
 void sleepMs(int64_t ms) {
     if (ms <= 0) return;
     timespec left = {time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) checkSafePoint();
 }
 
 LocalTime localTime() {

@@ -1,5 +1,6 @@
 // Console output and the terminal on a POSIX system.
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -65,7 +66,9 @@ void touchConsole() {
 }
 
 void writeAll(int fd, const char* p, size_t n, bool& broken) {
-    while (n > 0) {
+    // A run that is ending gives a stalled output up (a kick cuts the
+    // write short).
+    while (n > 0 && !outputAbandoned()) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
@@ -124,7 +127,10 @@ bool fillInput() {
             inFill = size_t(r);
             return true;
         }
-        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EINTR) {
+            checkSafePoint();
+            continue;
+        }
         return false;
     }
 }
@@ -175,7 +181,7 @@ void flushOut() {
         outBroken = true;
         checkOutput(EBADF);
     }
-    for (size_t done = outDone.load(std::memory_order_relaxed); done < n;) {
+    for (size_t done = outDone.load(std::memory_order_relaxed); done < n && !outputAbandoned();) {
         ssize_t w = ::write(1, outBuffer + done, n - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
@@ -234,8 +240,7 @@ void waitForKey(Stream promptStream) {
     bool wasRaw = keyboardMode;
     setRaw();
     char c;
-    while (::read(0, &c, 1) < 0 && errno == EINTR) {
-    }
+    while (::read(0, &c, 1) < 0 && errno == EINTR) checkSafePoint();
     if (!wasRaw) restoreTerminal();
 }
 
@@ -301,11 +306,20 @@ void restoreTerminal() {
     keyboardMode = false;
 }
 
-// Async-signal-safe pieces for the signal handler in process.cpp.
+// Async-signal-safe pieces for the emergency end in signals.cpp. Output
+// goes out in pieces a pipe takes without blocking, while standard output
+// accepts them within a short wait.
 void emergencyFlushOut() {
-    bool ignored = false;
+    constexpr size_t PIECE = 4096;
     size_t n = outFill.load(), done = outDone.load();
-    if (done < n) writeAll(1, outBuffer + done, n - done, ignored);
+    while (done < n) {
+        pollfd p = {1, POLLOUT, 0};
+        if (::poll(&p, 1, 100) != 1 || !(p.revents & POLLOUT)) break;
+        ssize_t w = ::write(1, outBuffer + done, n - done < PIECE ? n - done : PIECE);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += size_t(w);
+    }
     outFill.store(0);
     outDone.store(0);
 }

@@ -1,6 +1,7 @@
 // The keyboard reader: one line at a time, with the interpreter's own echo
 // and editing on a terminal, and plain line splitting on a file or pipe.
 #include <string>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -12,6 +13,7 @@ constexpr int END_OF_INPUT_KEY = 26;  // Ctrl-Z
 constexpr int CTRL_D = 4;
 constexpr int BACKSPACE = 8;
 constexpr int DELETE = 127;
+constexpr int ESCAPE = 27;
 
 // A carriage return ended the last redirected line: a line feed that comes
 // next belongs to it and is dropped. Deciding this when the next line is
@@ -25,6 +27,20 @@ void echo(const char* bytes, size_t n) {
     else if (isTerminal(STDERR)) err(bytes, n);
 }
 
+// Backspace erases the last byte; any other key is typed.
+void editKey(int c, std::string& line) {
+    if (c == BACKSPACE || c == DELETE) {
+        if (!line.empty()) {
+            line.pop_back();
+            echo("\b \b", 3);
+        }
+        return;
+    }
+    char ch = char(c);
+    line += ch;
+    echo(&ch, 1);
+}
+
 bool readFromTerminal(std::string& line) {
     for (;;) {
         int c = readByte();
@@ -33,17 +49,42 @@ bool readFromTerminal(std::string& line) {
             line += '\n';
             return true;
         }
-        if (c == BACKSPACE || c == DELETE) {
-            if (!line.empty()) {
-                line.pop_back();
-                echo("\b \b", 3);
-            }
-            continue;
-        }
-        char ch = char(c);
-        line += ch;
-        echo(&ch, 1);
+        editKey(c, line);
     }
+}
+
+// Tab: the word being typed grows by what all the names offered for it
+// share; when that is nothing, the names are listed under the line.
+void completeWord(const std::string& prompt, std::string& line, CompletionSource source) {
+    size_t start = line.find_last_of(" \t");
+    start = start == std::string::npos ? 0 : start + 1;
+    std::vector<std::string> names = source(line.substr(start));
+    if (names.empty()) return;
+    size_t typed = line.size() - start, shared = names[0].size();
+    for (const std::string& n : names) {
+        size_t k = 0;
+        while (k < shared && k < n.size() && n[k] == names[0][k]) ++k;
+        shared = k;
+    }
+    if (shared > typed) {
+        std::string more = names[0].substr(typed, shared - typed);
+        if (names.size() == 1) more += ' ';
+        for (char c : more) editKey((unsigned char)c, line);
+        return;
+    }
+    if (names.size() < 2) return;
+    std::string list = "\n";
+    for (const std::string& n : names) list += n + "  ";
+    list += "\n" + prompt + line;
+    echo(list.data(), list.size());
+}
+
+// The rest of an escape sequence (ESC [ digits ; letter, or ESC letter).
+void skipEscape() {
+    int c = readByte();
+    if (c != '[' && c != 'O') return;
+    do c = readByte();
+    while (c >= 0 && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '~'));
 }
 
 // A file or pipe: every byte is data; a line ends at a line feed or at a
@@ -70,6 +111,17 @@ bool readRedirected(std::string& line) {
 }
 
 }  // namespace
+
+bool editTerminalLine(const std::string& prompt, std::string& line, CompletionSource source) {
+    for (;;) {
+        int c = readByte();
+        if (c < 0 || ((c == CTRL_D || c == END_OF_INPUT_KEY) && line.empty())) return false;
+        if (c == '\r' || c == '\n') return true;
+        if (c == '\t' && source) completeWord(prompt, line, source);
+        else if (c == ESCAPE) skipEscape();
+        else if (c >= 0x20 || c == BACKSPACE) editKey(c, line);
+    }
+}
 
 bool readKeyboardLine(std::string& line) {
     line.clear();

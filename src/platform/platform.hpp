@@ -4,12 +4,14 @@
 // processes and the end of the process.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zarvex::platform {
 
@@ -82,9 +84,24 @@ bool readKeyboardLine(std::string& line);
 // output is not a terminal.
 void clearScreen();
 
-// Reads one line typed at the prompt (without its line feed), with line
-// editing and history when the terminal allows; false at the end of input.
-bool readLine(const std::string& prompt, std::string& line);
+// Reads one line typed at the prompt (without its line feed): with GNU
+// readline when the build has it and standard input is a terminal (line
+// editing, history), else with the interpreter's own editing on a terminal,
+// else plainly from the file or pipe. Ctrl-C (or SIGINT) gives up the line
+// at once (Interrupted); End at the end of input with nothing read. A
+// signal that ends the run ends it here too.
+enum class LineRead { Line, Interrupted, End };
+LineRead readLine(const std::string& prompt, std::string& line);
+// Adds a finished entry (lines joined by line feeds) to the history.
+void addHistory(const std::string& entry);
+// The names Tab offers for the word being typed (each one beginning with
+// it, up to case); set by the interactive mode.
+using CompletionSource = std::vector<std::string> (*)(const std::string& word);
+void setCompletionSource(CompletionSource source);
+// The interpreter's own line editing on a terminal in keyboard mode: the
+// keys of readKeyboardLine(), Tab completion from source, escape sequences
+// (arrow keys) ignored. False for Ctrl-D at an empty line.
+bool editTerminalLine(const std::string& prompt, std::string& line, CompletionSource source);
 
 // ---- Files ---------------------------------------------------------------
 // Whether the program may open this path. Always true, except in the
@@ -164,18 +181,57 @@ struct LocalTime {
 };
 LocalTime localTime();
 
+// ---- Signals -------------------------------------------------------------
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ and SIGXCPU end a run (status
+// 128 + N) at the interpreter's next safe point, on the interpreter thread:
+// output written out once, files closed, the terminal restored. The
+// execution loop calls checkSafePoint() at calls and at the back edges of
+// loops; blocking calls (pauses, keyboard reads, writes) return EINTR when
+// a signal came, and their callers look too.
+//
+// Start-up, before any thread is made: blocks those signals in the calling
+// thread (threads made later inherit the mask), guards the standard
+// streams and ignores SIGPIPE. A file-size limit on a write is then the
+// write error EFBIG, not the end of the process.
+void blockRunSignals();
+// Receives the signals for the interpreter thread given; never returns.
+// Run it on a thread with the signals blocked (the process's first thread).
+[[noreturn]] void receiveSignals(pthread_t interpreter);
+// The same on a small thread of its own, for an interpreter that runs on
+// the calling thread; false when no thread can be made.
+bool startSignalThread();
+// The last resort without any second thread: handlers on this thread.
+void receiveSignalsInline();
+
+extern std::atomic<bool> safePointRequested;
+// Ends the run when a signal asked for that, throws Interrupted for an
+// interrupt of an entry, and otherwise returns.
+void atSafePoint();
+inline void checkSafePoint() {
+    if (safePointRequested.load(std::memory_order_relaxed)) [[unlikely]]
+        atSafePoint();
+}
+// Thrown at a safe point when SIGINT stops an entry of the interactive mode.
+struct Interrupted {};
+// In the interactive mode SIGINT interrupts the entry instead of ending
+// the run.
+void interruptEntries(bool on);
+// Takes an interrupt that came (true) for a reader that handles it itself.
+bool takeInterrupt();
+// A run that is ending has waited long enough for standard output to
+// drain: pending output is dropped.
+bool outputAbandoned();
+// The pid of the command runCommand() is waiting for, or 0: a signal that
+// ends the run or interrupts an entry is passed on to it. Commands start
+// with an empty signal mask and default dispositions.
+extern std::atomic<pid_t> runningCommand;
+
 // ---- Process -------------------------------------------------------------
-// Installs the handlers that restore the terminal and write out files on
-// SIGINT, SIGTERM and SIGHUP, and ignores SIGPIPE.
-void installSignalHandlers();
 // Runs a command line through the command interpreter ("COMSPEC" /C text
 // when COMSPEC is set, else /bin/sh -c text), sharing the console, and
 // waits for it. Returns its exit code, 128 + N for a child ended by signal
 // N, and -1 when it cannot be started.
 int64_t runCommand(const std::string& text);
-// The pid of the command runCommand() is waiting for, or 0: a signal that
-// ends the run is passed on to it.
-extern std::atomic<pid_t> runningCommand;
 // Ends the process: flushes output, closes files, restores the terminal.
 // A status of 0 becomes WRITE_FAILED when a file's last output could not be written.
 [[noreturn]] void exitProcess(int status);

@@ -69,6 +69,28 @@ std::string stackText(size_t limit) {
     return text;
 }
 
+std::string shortValueText(const Value& v, size_t limit) {
+    std::string text;
+    if (v.isStr() && v.strBytes().size() > limit) text = '"' + v.strBytes().substr(0, limit);
+    else appendValueText(text, v, true, limit);
+    if (text.size() > limit) {
+        text.resize(limit);
+        text += "...";
+    }
+    return text;
+}
+
+std::string shortStackText(size_t count, size_t limit) {
+    std::string text = "[";
+    size_t n = stack.size(), first = n > count ? n - count : 0;
+    if (first > 0) text += "... " + std::to_string(first) + " more, ";
+    for (size_t k = first; k < n; ++k) {
+        if (k > first) text += ", ";
+        text += shortValueText(stack[k], limit);
+    }
+    return text + "]";
+}
+
 // Writes the whole stack, bottom first; the stack is not changed.
 void pstack() { platform::out(stackText()); }
 

@@ -9,6 +9,7 @@ def spawn(binary, args, folder, env):
     """Starts binary with args on a new pseudo-terminal, in folder, as the
     leader of a session of its own. Returns the child's pid, the master and
     slave descriptors, and the terminal settings before the run."""
+    import fcntl
     import pty
     import termios
     master, slave = pty.openpty()
@@ -16,6 +17,9 @@ def spawn(binary, args, folder, env):
     pid = os.fork()
     if pid == 0:
         os.setsid()
+        # The terminal becomes the controlling one, so that its keys
+        # (Ctrl-C, Ctrl-\\) send their signals.
+        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
         os.close(master)
         for fd in (0, 1, 2):
             os.dup2(slave, fd)
