@@ -218,6 +218,9 @@ struct Interrupted {};
 void interruptEntries(bool on);
 // Takes an interrupt that came (true) for a reader that handles it itself.
 bool takeInterrupt();
+// The status a run ends with: 128 + N once signal N asked it to end
+// (a program that ends by itself meanwhile was ended by the signal).
+int endingStatus(int status);
 // A run that is ending has waited long enough for standard output to
 // drain: pending output is dropped.
 bool outputAbandoned();

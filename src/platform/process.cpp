@@ -16,6 +16,7 @@ bool commandsAllowed() { return true; }
 #endif
 
 void exitProcess(int status) {
+    status = endingStatus(status);
     flushOut();
     returnUnreadInput();
     if (!closeAllFiles() && status == 0) status = WRITE_FAILED;

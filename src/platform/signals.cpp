@@ -191,6 +191,11 @@ bool takeInterrupt() {
     return interruptRequested.exchange(false);
 }
 
+int endingStatus(int status) {
+    int sig = endingSignal.load();
+    return sig != 0 ? 128 + sig : status;
+}
+
 bool outputAbandoned() { return outputGivenUp.load(std::memory_order_relaxed); }
 
 void atSafePoint() {

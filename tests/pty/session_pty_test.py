@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Drives `zarvex -i` through a pseudo-terminal: a definition over two
-lines, a call, a failure the session survives, and Ctrl-D to end it with
-status 0 and the terminal settings as they were.
+"""Drives `zarvex -i` through a pseudo-terminal: the banner, entries over
+several lines, a failure the session survives, Ctrl-C at the prompt and in
+a running loop, pause and read (the state kept, the prompt back at once),
+signals at an idle prompt, the session's commands, Tab completion, and
+Ctrl-D to end with status 0 and the terminal settings as they were.
 
 usage: session_pty_test.py ZARVEX
 """
 import os
+import shutil
+import signal
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptyutil import read_until, spawn  # noqa: E402
@@ -19,33 +24,155 @@ except ImportError:
     print("no pty support here: skipped")
     sys.exit(0)
 
+PROMPT = b"zarvex> "
+MORE = b"...> "
+CTRL_C, CTRL_D = b"\x03", b"\x04"
+
+
+class Session:
+    """One `zarvex -i` on a terminal of its own, in a temporary folder that
+    is also its home (for the history file)."""
+
+    def __init__(self, binary):
+        self.folder = tempfile.mkdtemp(prefix="zarvex-pty-")
+        self.pid, self.master, self.slave, self.before = spawn(
+            binary, ["-i"], self.folder, dict(os.environ, HOME=self.folder, TERM="dumb"))
+        self.status = None
+        self.shown = self.until(PROMPT)
+
+    def until(self, needle, timeout=10):
+        return read_until(self.master, needle, timeout)
+
+    def send(self, keys, needle=PROMPT, timeout=10):
+        """Types keys and returns what the terminal shows up to needle."""
+        os.write(self.master, keys)
+        return self.until(needle, timeout)
+
+    def enter(self, line, needle=PROMPT):
+        return self.send(line + b"\r", needle)
+
+    def interrupt(self, keys=CTRL_C, within=1.0):
+        """Ctrl-C (or a signal through keys=None); the prompt must be back
+        within the given seconds. Returns what was shown."""
+        began = time.monotonic()
+        if keys is None:
+            os.kill(self.pid, signal.SIGINT)
+        else:
+            os.write(self.master, keys)
+        shown = self.until(PROMPT)
+        took = time.monotonic() - began
+        assert took < within, f"the prompt came back after {took:.2f} s"
+        return shown
+
+    def wait(self):
+        _, self.status = os.waitpid(self.pid, 0)
+        return self.status
+
+    def close(self):
+        same = termios.tcgetattr(self.slave) == self.before
+        os.close(self.master)
+        os.close(self.slave)
+        if self.status is None:
+            os.kill(self.pid, signal.SIGKILL)
+            self.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return same
+
+
+def ended_with(session, code):
+    status = session.wait()
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == code, status
+
+
+def banner_lines_and_failure(s):
+    assert b"Zarvex 1.3" in s.shown and b":help" in s.shown and b":quit" in s.shown, s.shown
+    s.enter(b"def sq", MORE)
+    s.enter(b"dup * enddef")
+    assert b"[25]" in s.enter(b"5 sq"), "a definition over two lines"
+    out = s.enter(b"1 0 /")
+    assert b"*** Error detected ***" in out and b"[25, 1, 0]" in out, out
+    assert b"[625]" in s.enter(b"drop drop sq"), "the session goes on after a failure"
+    s.enter(b"3 if", MORE)
+    s.enter(b"\"yes\" print", MORE)
+    assert b"yes" in s.enter(b"endif"), "an if over three lines"
+    s.enter(b"0 3 for", MORE)
+    assert b"[625, 6]" in s.enter(b"+ endfor"), "a for over two lines"
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
+
+def ctrl_c_keeps_the_state(s):
+    s.enter(b"7 var kept def twice 2 * enddef 1 2")
+    for entry in (b"0 1 while 1 + 1 endwhile", b"10 sleep", b"\"? \" input", b"def deep 0 200 repeat drop deep enddef deep"):
+        os.write(s.master, entry + b"\r")
+        time.sleep(0.3)
+        out = s.interrupt()
+        assert b"interrupted" in out, (entry, out)
+        assert b"[1, 2" in out, (entry, out)
+        if entry.startswith(b"0 1"):
+            s.enter(b"drop")
+    out = s.enter(b"kept twice print")
+    assert b"14" in out and b"[1, 2]" in out, out
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
+
+def ctrl_c_drops_the_line(s):
+    s.send(b"1 2", b"1 2")
+    s.interrupt()
+    s.enter(b"def half", MORE)
+    s.interrupt()  # drops the whole open entry
+    out = s.enter(b"3")
+    assert b"[3]" in out, out
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
+
+def signals_at_an_idle_prompt(s):
+    s.enter(b"42")
+    s.interrupt(keys=None, within=0.5)
+    assert b"[42, 1]" in s.enter(b"1"), "kill -INT at the prompt keeps the session"
+    began = time.monotonic()
+    os.kill(s.pid, signal.SIGTERM)
+    ended_with(s, 128 + signal.SIGTERM)
+    assert time.monotonic() - began < 0.5, "SIGTERM at the prompt acts at once"
+
+
+def commands(s):
+    with open(os.path.join(s.folder, "lib.zvx"), "w") as f:
+        f.write("def triple 3 * enddef\n10 var ten\n")
+    s.enter(b":load lib.zvx")
+    out = s.enter(b"ten triple")
+    assert b"[30]" in out, out
+    assert b"triple" in s.enter(b":words")
+    assert b"ten = 10" in s.enter(b":vars")
+    assert b"unknown command" in s.enter(b":bogus")
+    s.enter(b":reset")
+    assert b"not recognized" in s.enter(b"triple"), "a fresh session after :reset"
+    s.enter(b":quit 3", b"")
+    ended_with(s, 3)
+
+
+def tab_completes_a_user_word(s):
+    s.enter(b"def zebra_stripes 5 enddef")
+    s.send(b"zebra_s\t", b"stripes")
+    assert b"[5]" in s.enter(b""), "Tab completed the word"
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    home = tempfile.mkdtemp()
-    pid, master, slave, before = spawn(binary, ["-i"], home, dict(os.environ, HOME=home, TERM="dumb"))
-    try:
-        read_until(master, b"zarvex> ")
-        os.write(master, b"def sq\n")
-        read_until(master, b"...> ")
-        os.write(master, b"dup * enddef\n")
-        read_until(master, b"zarvex> ")
-        os.write(master, b"5 sq\n")
-        out = read_until(master, b"zarvex> ")
-        assert b"[25]" in out, out
-        os.write(master, b"1 0 /\n")
-        out = read_until(master, b"zarvex> ")
-        assert b"*** Error detected ***" in out and b"[25, 1, 0]" in out, out
-        os.write(master, b"drop drop sq\n")
-        out = read_until(master, b"zarvex> ")
-        assert b"[625]" in out, out
-        os.write(master, b"\x04")
-        _, status = os.waitpid(pid, 0)
-        after = termios.tcgetattr(slave)
-    finally:
-        os.close(master)
-    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
-    assert before == after, (before, after)
+    for case in (banner_lines_and_failure, ctrl_c_keeps_the_state, ctrl_c_drops_the_line,
+                 signals_at_an_idle_prompt, commands, tab_completes_a_user_word):
+        s = Session(binary)
+        try:
+            case(s)
+        except AssertionError as e:
+            s.close()
+            sys.exit(f"{case.__name__}: {e}")
+        same = s.close()
+        assert same, f"{case.__name__}: the terminal settings changed"
     print("interactive session through a pty: ok")
 
 
