@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/state.hpp"
+#include "driver/diagnostics.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
 #include "driver/run.hpp"
@@ -47,22 +48,17 @@ void runEntry(const std::string& text) {
     buildWordDictionary();
     entryItems = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
     installItems(*entryItems, firstBody);
+    if (diagnosticsOn) printFrontEndDiagnostics();  // a typo, a definition cut short
     process();
-}
-
-// What a failure in an entry adds after its report.
-void explainFailure() {
-    // DIAGNOSTICS: the single call site for the diagnostics printer
-    // (driver/diagnostics.hpp) once it exists.
 }
 
 }  // namespace
 
-bool runInSession(const std::string& text, int& status) {
+bool runInSession(const std::string& text, int& status, bool showStack) {
     try {
         withFailurePath([&] { runEntry(text); });
     } catch (const FailureShown&) {
-        explainFailure();
+        // the report, with its diagnostics, has been shown
     } catch (const platform::Interrupted&) {
         returnLoanedVariable();
         platform::err("interrupted\n");
@@ -70,6 +66,7 @@ bool runInSession(const std::string& text, int& status) {
         status = e.status;
         return false;
     }
+    if (!showStack) return true;
     std::string shown = "\n";
     shown += shortStackText(SHOWN_VALUES, SHOWN_BYTES);
     shown += '\n';
@@ -100,7 +97,7 @@ int runSession(const std::vector<std::string>& args) {
     int status = 0;
     if (!args.empty()) {
         try {
-            if (!runInSession(loadCode(args[0], true), status)) return status;
+            if (!runInSession(loadCode(args[0], true), status, false)) return status;
         } catch (const platform::ProcessExit& e) {
             return e.status;  // the file could not be opened
         }

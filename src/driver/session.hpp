@@ -13,8 +13,9 @@ namespace zarvex {
 int runSession(const std::vector<std::string>& args);
 
 // Runs program text (its includes expanded) as one entry and shows the
-// stack after it; false when the session ends, with its status.
-bool runInSession(const std::string& text, int& status);
+// stack after it (unless told not to: the file a session starts with);
+// false when the session ends, with its status.
+bool runInSession(const std::string& text, int& status, bool showStack = true);
 // The source name of the next entry: "<entry 1>", "<entry 2>", ...
 std::string entryName();
 // A fresh session: no values, variables, words or open files.
