@@ -4,7 +4,7 @@ local function main()
   local n = 60000
   local v = {}
   for k = 1, n do
-    table.insert(v, #v // 2 + 1, k)
+    table.insert(v, math.floor(#v / 2) + 1, k)
   end
   local check = 0
   for k = 1, n do

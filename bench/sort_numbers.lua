@@ -2,7 +2,7 @@
 -- integers where the division is exact) and one million LCG integers, each
 -- sorted at random, then the sorted list again and its reverse.
 local function show(v)
-  if math.type(v) == "integer" then print(v) else print(string.format("%g", v)) end
+  if v == math.floor(v) then print(string.format("%d", v)) else print(string.format("%g", v)) end
 end
 
 local function copy(t, reversed)
@@ -17,7 +17,7 @@ local function main()
   local fractions, whole = {}, {}
   for k = 1, n do
     x = (x * 1021 + 12345) % 1000003
-    fractions[k] = (x % 7 == 0) and x // 7 or x / 7
+    fractions[k] = x / 7
   end
   for k = 1, n do
     x = (x * 1021 + 12345) % 1000003

@@ -10,7 +10,7 @@ local function main()
     data[k] = tostring(x) .. tostring((x * 7 + 3) % 1000003)
   end
   table.sort(data)
-  for _, k in ipairs({1, n // 2, n}) do print(data[k]) end
+  for _, k in ipairs({1, math.floor(n / 2), n}) do print(data[k]) end
   local again = {}
   for k = 1, n do again[k] = data[k] end
   table.sort(again)
