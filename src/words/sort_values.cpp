@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -139,10 +140,12 @@ bool strKeyLess(const StrKey& a, const StrKey& b) {
 
 // The key of any element. A number keeps its value (every comparison of
 // two numbers is decided by it; a NaN compares less in either order). A
-// sequence keeps its leading elements that are codes 0..255, at most
-// seven, big-endian in `codes`, and whether the sequence ends there: two
-// sequences differing in those codes, or one ending where the other goes
-// on, are decided by their keys; the rest compare in full.
+// sequence keeps its first element when that is a number other than a NaN
+// (records ordered by a leading number), its leading elements that are
+// codes 0..255, at most seven, big-endian in `codes`, and whether the
+// sequence ends there: two sequences differing in those, or one ending
+// where the other goes on, are decided by their keys; the rest compare in
+// full.
 enum : uint8_t { NUMBER_KEY, NAN_KEY, SEQUENCE_KEY };
 constexpr size_t KEY_CODES = 7;
 
@@ -151,10 +154,12 @@ struct Keyed {
         double number;
         uint64_t codes;
     };
+    double head;     // a sequence's first element, when hasHead
     uint32_t index;  // of the element in the list
     uint8_t cls;
     uint8_t count;   // codes held
     bool ended;      // no element after them
+    bool hasHead;
 };
 
 // The integer element k of a list as a code, or -1.
@@ -171,8 +176,10 @@ Keyed keyOf(const Value& v, uint32_t index) {
     Keyed k;
     k.codes = 0;
     k.index = index;
+    k.head = 0;
     k.count = 0;
     k.ended = false;
+    k.hasHead = false;
     if (v.isNumber()) {
         k.number = v.asDouble();
         k.cls = k.number != k.number ? NAN_KEY : NUMBER_KEY;
@@ -185,7 +192,15 @@ Keyed keyOf(const Value& v, uint32_t index) {
     if (v.isStr()) {
         const std::string& b = v.strBytes();
         for (; c < most; ++c) k.codes |= uint64_t((unsigned char)b[c]) << (56 - 8 * c);
+        k.hasHead = n > 0;
+        k.head = n > 0 ? double((unsigned char)b[0]) : 0;
     } else {
+        if (n > 0) {
+            const ListObj& l = *v.l;
+            double h = l.isPacked ? double(l.packed[0]) : l.items[0].isNumber() ? l.items[0].asDouble() : NAN;
+            k.hasHead = h == h;
+            k.head = h;
+        }
         for (; c < most; ++c) {
             int code = codeAt(*v.l, c);
             if (code < 0) break;
@@ -205,6 +220,7 @@ int keyedCompare(const Keyed& a, const Keyed& b, const Value* values) {
         if (b.cls == SEQUENCE_KEY || a.cls == NAN_KEY || b.cls == NAN_KEY) return -1;
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     }
+    if (a.hasHead && b.hasHead && a.head != b.head) return a.head < b.head ? -1 : 1;
     const unsigned m = std::min(a.count, b.count);
     if (m > 0) {
         uint64_t x = a.codes >> (64 - 8 * m), y = b.codes >> (64 - 8 * m);
