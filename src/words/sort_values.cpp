@@ -333,10 +333,39 @@ void sortStringValues(std::vector<Value>& items) {
     for (size_t k = 0; k < keys.size(); ++k) items[k].s = keys[k].s;
 }
 
+// Least significant digit first, 11 bits at a time, on the integers with
+// their sign bit flipped (so that unsigned order is signed order).
+void radixSort(std::vector<int32_t>& items) {
+    constexpr unsigned BITS = 11, BUCKETS = 1u << BITS;
+    const size_t n = items.size();
+    std::vector<uint32_t> other(n);
+    uint32_t* from = reinterpret_cast<uint32_t*>(items.data());
+    uint32_t* to = other.data();
+    for (size_t k = 0; k < n; ++k) from[k] ^= 0x80000000u;
+    for (unsigned shift = 0; shift < 32; shift += BITS) {
+        std::vector<size_t> start(BUCKETS + 1, 0);
+        for (size_t k = 0; k < n; ++k) ++start[((from[k] >> shift) & (BUCKETS - 1)) + 1];
+        if (std::find(start.begin(), start.end(), n) != start.end()) continue;  // one bucket: nothing moves
+        for (unsigned b = 1; b <= BUCKETS; ++b) start[b] += start[b - 1];
+        for (size_t k = 0; k < n; ++k) to[start[(from[k] >> shift) & (BUCKETS - 1)]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != reinterpret_cast<uint32_t*>(items.data())) std::copy(from, from + n, reinterpret_cast<uint32_t*>(items.data()));
+    for (int32_t& v : items) v = int32_t(uint32_t(v) ^ 0x80000000u);
+}
+
 }  // namespace
 
+// Equal integers cannot be told apart: input made of few runs goes to the
+// merge sort, which takes them as they are, the rest to a radix sort.
 void sortIntegers(std::vector<int32_t>& items) {
-    naturalMergeSort(items.data(), items.size(), std::less<int32_t>());
+    const size_t n = items.size();
+    size_t descents = 0;
+    for (size_t k = 1; k < n; ++k) descents += items[k] < items[k - 1];
+    if (n < 1024 || descents <= n / 64 || descents >= n - n / 64)
+        naturalMergeSort(items.data(), n, std::less<int32_t>());
+    else
+        radixSort(items);
 }
 
 // Bytes sort by their codes; equal bytes cannot be told apart, so a count

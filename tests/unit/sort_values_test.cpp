@@ -173,9 +173,11 @@ TEST(SortValues, SameOrderAsTheShellSort) {
 
 TEST(SortValues, SortedReversedAndRunsOfIntegers) {
     std::mt19937 rng(7);
-    for (size_t n : {0, 1, 2, 31, 32, 33, 1000, 100000}) {
+    for (size_t n : {0, 1, 2, 31, 32, 33, 1000, 5000, 100000}) {
+        // Small values with many duplicates, or any 31-bit value of either sign.
+        const bool wide = n % 2 == 0;
         std::vector<int32_t> up(n);
-        for (size_t k = 0; k < n; ++k) up[k] = int32_t(rng() % 1000);
+        for (size_t k = 0; k < n; ++k) up[k] = wide ? int32_t(rng()) >> 1 : int32_t(rng() % 1000);
         std::vector<int32_t> expected = up;
         std::sort(expected.begin(), expected.end());
         std::vector<std::vector<int32_t>> inputs{up, expected, {expected.rbegin(), expected.rend()}};
