@@ -31,7 +31,7 @@ enum Op : uint8_t {
     OP_CALL = 0, OP_PUSH, OP_PUSHVAR, OP_USER, OP_BAD,
     OP_ADD, OP_SUB, OP_MUL, OP_LT, OP_GT, OP_LE, OP_GE, OP_EQ, OP_NE,
     OP_DUP, OP_DROP, OP_SWAP, OP_OVER, OP_IF, OP_ELSE, OP_ENDIF, OP_ENDFOR,
-    OP_TAKEVAR,  // a variable read that takes the value out of its slot
+    OP_TAKEVAR,  // a variable read that moves the value out of its slot (a loan)
     OP_MOD, OP_NOT, OP_NIP, OP_GET, OP_SET, OP_CHAIN,
     // An integer literal followed by one of these words: both in one step
     // when the value below is an integer too.
@@ -52,6 +52,11 @@ enum Op : uint8_t {
     OP_ENDWHILE,
     // An integer literal, a comparison and "endwhile", like OP_LIT_CMP_IF.
     OP_LIT_CMP_ENDWHILE,
+    // "put" and "del": in place on a journaled sequence, else the handler.
+    OP_PUT, OP_DEL,
+    // A "get" that may hand its element out of the list, and the "set"
+    // that puts it back (a pair: never fused with other items).
+    OP_TAKE_GET, OP_REFILL_SET,
 };
 
 constexpr Op opOfKind(ItemKind k) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "values/journal.hpp"
+
 
 namespace zarvex {
 
@@ -28,7 +30,8 @@ std::vector<TokenOrigin> tokenOrigins;
 std::string sourceText;
 FrontEndNotes frontEndNotes;
 bool diagnosticsOn = false;
-VariableLoan variableLoan;
+std::vector<VariableLoan> loans;
+std::vector<OpenHole> openHoles;
 std::vector<std::string> cmdline;
 double INF = 0;
 double NAN = 0;
@@ -76,7 +79,9 @@ void resetState() {
     tokenOrigins.clear();
     sourceText.clear();
     frontEndNotes = FrontEndNotes{};
-    variableLoan = VariableLoan{};
+    loans.clear();
+    openHoles.clear();
+    clearJournal();
     volatile double big = 1e308;
     INF = big * 10;
     NAN = makeNan(INF);

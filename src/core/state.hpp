@@ -46,12 +46,27 @@ struct ForFrame {
 
 // A user-defined word: its folded name and, once the front end has cut it
 // out of the item list, its body.
+// What the in-place analysis found out about a user word's body (see
+// executor/update_analysis.cpp): the variables a call may read before it
+// stores them, those every call stores, and how deep into the stack a call
+// reaches and how much it leaves, when that is fixed.
+struct WordFacts {
+    const std::vector<Item>* of = nullptr;  // the body these facts describe
+    bool readsAny = true;
+    std::vector<int32_t> reads;
+    std::vector<int32_t> stores;
+    bool stackKnown = false;
+    int32_t reach = 0;
+    int32_t net = 0;
+};
+
 struct UserWord {
     std::string name;
     bool hasBody = false;
     const std::vector<Item>* body = nullptr;
     const Item* bodyItems = nullptr;  // body->data() and body->size(), for calls
     int32_t bodyCount = 0;
+    WordFacts facts;
 };
 
 // The saved place of a caller while a user word runs.
@@ -158,13 +173,33 @@ extern FrontEndNotes frontEndNotes;
 // decides before the run; resetState() keeps it).
 extern bool diagnosticsOn;
 
-// A variable's value taken out of its slot while an update works on it
-// in place (slot 0: none); the failure path puts it back.
+// A variable whose value a read moved to the stack for an update that
+// stores it back (see executor/loans.cpp): its slot, the object (kept in
+// the journal) and the journal's position then, or, once the journal was
+// cut short, the old value itself.
 struct VariableLoan {
-    int32_t slot = 0;  // 0: none
-    size_t depth = 0;
+    int32_t slot = 0;
+    Kind kind = Kind::Int;
+    Counted* object = nullptr;
+    size_t from = 0;
+    bool settled = false;
+    Value saved;
 };
-extern VariableLoan variableLoan;
+// An element that "get" handed out of a list that only the stack holds,
+// its slot empty until the "set" that goes with the "get" refills it: the
+// list, the 0-based slot, the element (kept in the journal) and the
+// journal's position then, or the element as it was once settled.
+struct OpenHole {
+    ListObj* list = nullptr;
+    size_t index = 0;
+    Kind kind = Kind::Int;
+    Counted* element = nullptr;
+    size_t from = 0;
+    bool settled = false;
+    Value saved;
+};
+extern std::vector<VariableLoan> loans;
+extern std::vector<OpenHole> openHoles;
 
 void resetState();
 

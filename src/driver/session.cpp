@@ -42,7 +42,7 @@ void runEntry(const std::string& text) {
     ifstack.clear();
     rstack.clear();
     callStack.clear();
-    variableLoan.slot = 0;
+    returnLoanedVariable();
     frontEndDone = false;
     size_t firstBody = bodyStore.size();
     buildWordDictionary();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/item.hpp"
+#include "values/value.hpp"
 
 namespace zarvex {
 
@@ -15,11 +16,27 @@ void process();
 // Enters the body of a user word: the loop's step then runs its first item.
 void enterUserWord(int32_t id);
 
-// A variable whose value a read took out of its slot (see
-// variable_moves.cpp): the slot, and the stack position of the value.
-// Marks the reads of variables that are stored back right after an update.
-void markVariableMoves(std::vector<Item>& list);
-// Puts a taken value back into its variable (the failure path calls it).
+// Updates in place (update_analysis.cpp decides where, loans.cpp does it).
+// Marks the reads of variables that are stored back before anything can
+// look at them, and the "get"s whose element the "set" after them puts
+// back, in the list about to run and in every body not analysed yet.
+void analyzeUpdates(std::vector<Item>& list);
+// The run-time side. lendVariable: the read of a variable whose value
+// (a string or list that only it holds) moves to the stack; endLoan: a
+// store into a variable, while loans are open. The *Journaled words do
+// "set", "put", "del" and "chain" in place on a journaled sequence that
+// only the stack holds (false: not that case, the handler runs).
+// takeElement: "get" handing out the element (false: a plain get);
+// refillElement: the "set" that goes with it (false: a plain set).
+void lendVariable(int32_t slot);
+void endLoan(int32_t slot);
+bool setJournaled(Value& s, int32_t p, const Value& x);
+bool putJournaled(Value* sp);
+bool delJournaled(Value* sp);
+bool chainJournaled(Value* sp);
+bool takeElement(Value* sp);
+bool refillElement(Value* sp);
+// Puts back what open loans and holes hold, as it was (the failure path).
 void returnLoanedVariable();
 
 // A comparison word (OP_LT .. OP_NE) as the set of outcomes that make it

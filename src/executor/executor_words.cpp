@@ -13,7 +13,7 @@ void setvar() {
     const Item& name = items[pitem];
     if (name.kind != VARIABLE) failTypeCheck("name", name.payload);
     varTable[name.number - 1] = std::move(x);
-    variableLoan.slot = 0;
+    if (!loans.empty()) endLoan(name.number);
     ++pitem;
     drop();
 }

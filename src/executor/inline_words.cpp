@@ -20,7 +20,8 @@ Op inlineOp(WordHandler h) {
         {notEqual, OP_NE},   {duplicate, OP_DUP},  {drop, OP_DROP},       {swap, OP_SWAP},
         {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
         {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {lget, OP_GET},
-        {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE},
+        {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE}, {lput, OP_PUT},
+        {ldel, OP_DEL},
     };
     for (const Entry& e : table)
         if (e.handler == h) return e.op;
@@ -44,7 +45,6 @@ Op literalOp(Op next) {
 }
 
 void prepareItems(std::vector<Item>& list) {
-    markVariableMoves(list);
     for (Item& it : list)
         if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
     for (size_t k = 0; k + 1 < list.size(); ++k) {

@@ -16,6 +16,7 @@
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "platform/platform.hpp"
+#include "values/journal.hpp"
 #include "words/numeric.hpp"
 #include "words/sequence_ops.hpp"
 
@@ -102,6 +103,7 @@ inline int64_t wordPosition(const Value& s, int32_t p) {
 // other case.
 template <class X>
 inline bool setInPlace(Value& s, int32_t p, X&& x) {
+    if (s.journaled()) return setJournaled(s, p, x);
     if (s.kind == Kind::List && s.l->isPacked && x.isInt() && s.l->refs == 1) {
         std::vector<int32_t>& packed = s.l->packed;
         int64_t k = wordPosition(s, p);
@@ -215,7 +217,9 @@ template <Op O>
             if (sp - stack.base < 2) return false;
             Value& a = sp[-2];
             Value& b = sp[-1];
-            if (a.isList()) {
+            if (a.journaled() || b.journaled()) {
+                if (!chainJournaled(sp)) return false;
+            } else if (a.isList()) {
                 if (b.isInt() && (a.isPackedList() || a.l->items.empty())) {
                     // Integers onto an empty list or a packed one stay packed.
                     if (!a.isPackedList()) a = Value::packedList(0, 0);
@@ -359,8 +363,9 @@ void process() {
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
         &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
         &&op_lit_swap_set, &&op_setvar, &&op_endwhile, &&op_lit_cmp_endwhile,
+        &&op_put, &&op_del, &&op_take_get, &&op_refill_set,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_LIT_CMP_ENDWHILE + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_REFILL_SET + 1, "one label per operation");
 
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                \
@@ -558,7 +563,7 @@ void process() {
             // 16-byte read of the two would stall store forwarding.
             slot.kind = sp->kind;
             slot.bits = sp->bits;
-            variableLoan.slot = 0;
+            if (!loans.empty()) endLoan(it->number);
             SKIP(2);
         }
         goto op_call;
@@ -579,7 +584,7 @@ void process() {
                     Value& slot = varTable[f.counterSlot - 1];
                     if (slot.isNumber()) slot.setInt(next);
                     else slot = Value::integer(next);
-                    variableLoan.slot = 0;
+                    if (!loans.empty()) endLoan(f.counterSlot);
                     pc = f.position + 2;
                     SAFE_POINT(safe_point_jumped);
                     NEXT_JUMPED();
@@ -595,16 +600,51 @@ void process() {
         }
         goto op_call;
 
+    // A read whose variable is stored into before anything reads it: a
+    // string or list that only the variable holds moves to the stack.
     op_takevar:
         if (sp == stack.limit) {
             handOver();
             stack.grow();
             takeBack();
         }
-        variableLoan.slot = it->number;
-        variableLoan.depth = size_t(sp - stack.base);
-        new (sp++) Value(std::move(varTable[it->number - 1]));
+        {
+            Value& v = varTable[it->number - 1];
+            if (soleSequence(v)) {
+                lendVariable(it->number);
+                new (sp++) Value(std::move(v));
+            } else {
+                new (sp++) Value(v);
+            }
+        }
         NEXT();
+
+    op_put:
+        if (sp - stack.base >= 3 && sp[-3].journaled() && putJournaled(sp)) {
+            --sp;  // p is an integer
+            (--sp)->~Value();
+            NEXT();
+        }
+        goto op_call;
+
+    op_del:
+        if (sp - stack.base >= 2 && sp[-2].journaled() && delJournaled(sp)) {
+            --sp;  // p is an integer
+            NEXT();
+        }
+        goto op_call;
+
+    op_take_get:
+        if (sp - stack.base >= 2 && takeElement(sp)) NEXT();
+        goto op_get;
+
+    op_refill_set:
+        if (!openHoles.empty() && sp - stack.base >= 3 && refillElement(sp)) {
+            --sp;  // p is an integer
+            (--sp)->~Value();
+            NEXT();
+        }
+        goto op_set;
 
     op_user: {
         // The common case inline: a defined word, and room for a frame

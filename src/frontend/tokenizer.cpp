@@ -64,7 +64,7 @@ bool isBlockWord(const std::string& w) {
 // Registers a user-word name; the n-th new name gets the identifier 5n - 4.
 void registerUserWord(const std::string& name) {
     if (myWordDictionary.count(name)) return;
-    userWords.push_back(UserWord{name, false, nullptr, nullptr, 0});
+    userWords.push_back(UserWord{name, false, nullptr, nullptr, 0, WordFacts{}});
     myWordDictionary[name] = int32_t(5 * userWords.size() - 4);
 }
 

@@ -113,6 +113,11 @@ std::vector<int32_t>& Value::unsharePacked() {
     return l->packed;
 }
 
+void Value::destroyHeap(Kind kind, Counted* c) {
+    if (kind == Kind::Str) delete static_cast<StrObj*>(c);
+    else freeList(static_cast<ListObj*>(c));
+}
+
 // Freeing a list frees the lists only it holds. Deeply nested lists would
 // recurse once per level, so the nested ones are collected and freed from a
 // work list instead.

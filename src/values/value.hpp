@@ -55,6 +55,14 @@ struct Counted {
     size_t refs = 1;
 };
 
+// A string or list whose earlier state may still be needed (a variable's
+// value moved to the stack for an update, see values/journal.hpp) carries
+// this bit in its count. Its count then reads neither 1 nor 0: every
+// in-place change treats it as shared and copies, unless it records the
+// change in the journal first, and a release to no holder parks it
+// instead of freeing it.
+constexpr size_t JOURNAL_BIT = size_t(1) << 62;
+
 struct StrObj : Counted {
     std::string bytes;
     static void* operator new(size_t size) { return takeBlock(size); }
@@ -141,6 +149,11 @@ struct Value {
     bool isPackedList() const { return kind == Kind::List && l->isPacked; }
     std::vector<int32_t>& mutPacked() { return l->refs == 1 ? l->packed : unsharePacked(); }
     bool shared() const { return isSeq() && (kind == Kind::Str ? s->refs : l->refs) > 1; }
+    // The count of a string or list, for the journal.
+    Counted* heap() const { return counted(); }
+    bool journaled() const { return isSeq() && (counted()->refs & JOURNAL_BIT); }
+    // Frees a string or list that nothing holds any more.
+    static void destroyHeap(Kind kind, Counted* c);
 
     // Sequence access that treats a string as its list of codes.
     size_t seqLength() const { return kind == Kind::Str ? s->bytes.size() : l->length(); }

@@ -1,0 +1,258 @@
+// Updates in place, at run time.
+//
+// A read of a variable that the analysis (update_analysis.cpp) found to be
+// followed by a store into the same variable before anything can look at
+// it moves a list or string that only the variable holds to the stack: a
+// loan. The object goes into the journal (values/journal.hpp), and the
+// changes that "set", "put", "del" and "chain" make to a journaled object
+// that the stack alone holds are recorded there and then made in place.
+// A "get" that the analysis paired with the "set" that refills its slot
+// hands a list element that only the list holds out to the stack (an open
+// hole), so the element is changed in place too.
+//
+// The store ends the loan; once no loan and no hole is open the journal is
+// cleared. A failure in between puts everything back first: each hole gets
+// its element as it was when handed out, each variable its value as it was
+// when read, so the report, the crash log and an interactive session that
+// goes on see exactly what copying would have left.
+#include <utility>
+#include <vector>
+
+#include "core/state.hpp"
+#include "executor/executor.hpp"
+#include "values/journal.hpp"
+#include "words/sequence_ops.hpp"
+
+namespace zarvex {
+
+namespace {
+
+bool journalNeeded() {
+    if (!openHoles.empty()) return true;
+    for (const VariableLoan& l : loans)
+        if (!l.settled) return true;
+    return false;
+}
+
+void clearIfIdle() {
+    if (!journalNeeded()) clearJournal();
+}
+
+// A loan that lasts through many changes (a loop between the read and the
+// store) would let the journal grow without end: once it holds far more
+// than rebuilding costs, the old values are rebuilt once and kept as they
+// are, and the objects leave the journal.
+void settleIfOversized() {
+    if (!journalOversized()) return;
+    for (VariableLoan& l : loans) {
+        if (l.settled) continue;
+        l.saved = journaledState(holderOf(l.kind, l.object), l.from);
+        l.settled = true;
+    }
+    for (OpenHole& h : openHoles) {
+        if (h.settled) continue;
+        h.saved = journaledState(holderOf(h.kind, h.element), h.from);
+        h.settled = true;
+    }
+    clearJournal();
+}
+
+// The 0-based element position p names in a sequence of length n for
+// "get" and "set" (0 the last), or -1.
+int64_t elementIndex(int32_t p, size_t n) { return elementPosition(p == 0 ? int64_t(n) : p, n); }
+
+ListObj& unpacked(Value& list) {
+    if (list.l->isPacked) list.l->unpack();
+    return *list.l;
+}
+
+// A journaled sequence that only the stack holds.
+bool journaledSole(const Value& v) { return v.journaled() && holders(v) == 1; }
+
+}  // namespace
+
+void lendVariable(int32_t slot) {
+    Value& v = varTable[size_t(slot) - 1];
+    keepInJournal(v);
+    loans.push_back(VariableLoan{slot, v.kind, v.heap(), journalPosition(), false, Value()});
+}
+
+void endLoan(int32_t slot) {
+    for (size_t k = loans.size(); k-- > 0;) {
+        if (loans[k].slot == slot) {
+            loans.erase(loans.begin() + std::ptrdiff_t(k));
+            break;
+        }
+    }
+    clearIfIdle();
+}
+
+bool setJournaled(Value& s, int32_t p, const Value& x) {
+    if (!journaledSole(s)) return false;
+    int64_t k = elementIndex(p, s.seqLength());
+    if (k < 0) return false;
+    if (s.isList()) {
+        journalSet(s, size_t(k));
+        if (s.l->isPacked && x.isInt()) s.l->packed[size_t(k)] = x.i;
+        else unpacked(s).items[size_t(k)] = x;
+    } else {
+        if (!x.isByte()) return false;
+        journalSet(s, size_t(k));
+        s.s->bytes[size_t(k)] = char(x.i);
+    }
+    settleIfOversized();
+    return true;
+}
+
+bool putJournaled(Value* sp) {
+    Value& s = sp[-3];
+    const Value& x = sp[-2];
+    if (!sp[-1].isInt() || !journaledSole(s)) return false;
+    int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
+    if (p < -n || p > n + 1) return false;
+    size_t k = size_t(p >= 1 ? p - 1 : n + p);
+    if (s.isList()) {
+        journalInsert(s, k);
+        if (s.l->isPacked && x.isInt()) {
+            s.l->packed.insert(s.l->packed.begin() + std::ptrdiff_t(k), x.i);
+        } else {
+            std::vector<Value>& items = unpacked(s).items;
+            items.insert(items.begin() + std::ptrdiff_t(k), x);
+        }
+    } else {
+        if (!x.isByte()) return false;
+        journalInsert(s, k);
+        s.s->bytes.insert(s.s->bytes.begin() + std::ptrdiff_t(k), char(x.i));
+    }
+    settleIfOversized();
+    return true;
+}
+
+bool delJournaled(Value* sp) {
+    Value& s = sp[-2];
+    if (!sp[-1].isInt() || !journaledSole(s)) return false;
+    int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
+    if (p == 0) {
+        if (n == 0) return true;  // an empty sequence stays empty
+        p = n;
+    }
+    if (p < -n || p > n) return false;
+    size_t k = size_t(p >= 1 ? p - 1 : n + p);
+    journalErase(s, k);
+    if (s.isStr()) s.s->bytes.erase(k, 1);
+    else if (s.l->isPacked) s.l->packed.erase(s.l->packed.begin() + std::ptrdiff_t(k));
+    else s.l->items.erase(s.l->items.begin() + std::ptrdiff_t(k));
+    settleIfOversized();
+    return true;
+}
+
+bool chainJournaled(Value* sp) {
+    Value& a = sp[-2];
+    Value& b = sp[-1];
+    if (journaledSole(a)) {
+        if (b.isSeq() && a.seqLength() == 0) return false;  // the result is b
+        if (b.isSeq() && b.seqLength() == 0) return true;   // a stays as it is
+        if (a.isStr()) {
+            if (b.isByte()) {
+                journalAppend(a);
+                a.s->bytes.push_back(char(b.i));
+            } else if (b.isStr()) {
+                journalAppend(a);
+                a.s->bytes += b.strBytes();
+            } else {
+                return false;
+            }
+        } else if (b.isNumber()) {
+            journalAppend(a);
+            if (a.l->isPacked && b.isInt()) a.l->packed.push_back(b.i);
+            else unpacked(a).items.push_back(b);
+        } else if (b.isList() && a.l->isPacked && b.l->isPacked) {
+            journalAppend(a);
+            a.l->packed.insert(a.l->packed.end(), b.l->packed.begin(), b.l->packed.end());
+        } else {
+            journalAppend(a);
+            std::vector<Value>& items = unpacked(a).items;
+            if (b.isList()) {
+                items.insert(items.end(), b.listItems().begin(), b.listItems().end());
+            } else {
+                for (unsigned char c : b.strBytes()) items.push_back(Value::integer(c));
+            }
+        }
+        settleIfOversized();
+        return true;
+    }
+    // A number in front of a journaled sequence.
+    if (!a.isNumber() || !journaledSole(b)) return false;
+    if (b.isStr()) {
+        if (!a.isByte()) return false;
+        journalInsert(b, 0);
+        b.s->bytes.insert(b.s->bytes.begin(), char(a.i));
+    } else {
+        journalInsert(b, 0);
+        if (b.l->isPacked && a.isInt()) {
+            b.l->packed.insert(b.l->packed.begin(), a.i);
+        } else {
+            std::vector<Value>& items = unpacked(b).items;
+            items.insert(items.begin(), a);
+        }
+    }
+    a = std::move(b);
+    settleIfOversized();
+    return true;
+}
+
+bool takeElement(Value* sp) {
+    Value& s = sp[-2];
+    if (!sp[-1].isInt() || !s.isList() || s.l->isPacked || holders(s) != 1) return false;
+    int64_t k = elementIndex(sp[-1].i, s.l->items.size());
+    if (k < 0) return false;
+    Value& e = s.l->items[size_t(k)];
+    if (!soleSequence(e)) return false;
+    if (s.journaled()) journalTake(s, size_t(k));
+    keepInJournal(e);
+    openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, e.heap(), journalPosition(), false, Value()});
+    sp[-1] = std::move(e);
+    return true;
+}
+
+bool refillElement(Value* sp) {
+    Value& s = sp[-3];
+    if (!s.isList() || !sp[-1].isInt()) return false;
+    size_t h = openHoles.size();
+    while (h > 0 && openHoles[h - 1].list != s.l) --h;
+    if (h == 0) return false;
+    OpenHole& hole = openHoles[h - 1];
+    int64_t k = elementIndex(sp[-1].i, s.l->items.size());
+    if (k != int64_t(hole.index)) {
+        // Another position: the element goes back as it was, and the set
+        // runs as any other.
+        Value was = hole.settled ? hole.saved : journaledState(holderOf(hole.kind, hole.element), hole.from);
+        if (s.journaled()) journalSet(s, hole.index);
+        s.l->items[hole.index] = std::move(was);
+        openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
+        clearIfIdle();
+        return false;
+    }
+    if (s.journaled()) journalSet(s, hole.index);
+    s.l->items[hole.index] = std::move(sp[-2]);
+    openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
+    clearIfIdle();
+    return true;
+}
+
+void returnLoanedVariable() {
+    if (loans.empty() && openHoles.empty()) return;
+    // Everything as it was, worked out before anything is put back.
+    std::vector<Value> elements, values;
+    for (OpenHole& h : openHoles)
+        elements.push_back(h.settled ? h.saved : journaledState(holderOf(h.kind, h.element), h.from));
+    for (VariableLoan& l : loans)
+        values.push_back(l.settled ? l.saved : journaledState(holderOf(l.kind, l.object), l.from));
+    for (size_t k = openHoles.size(); k-- > 0;) openHoles[k].list->items[openHoles[k].index] = std::move(elements[k]);
+    for (size_t k = 0; k < loans.size(); ++k) varTable[size_t(loans[k].slot) - 1] = std::move(values[k]);
+    openHoles.clear();
+    loans.clear();
+    clearJournal();
+}
+
+}  // namespace zarvex
