@@ -176,7 +176,8 @@ extern bool diagnosticsOn;
 // A variable whose value a read moved to the stack for an update that
 // stores it back (see executor/loans.cpp): its slot, the object (kept in
 // the journal) and the journal's position then, or, once the journal was
-// cut short, the old value itself.
+// cut short, the old value itself. The slot holds a value of kind LENT
+// until the store; a store ends the loan just by overwriting it.
 struct VariableLoan {
     int32_t slot = 0;
     Kind kind = Kind::Int;
@@ -198,6 +199,7 @@ struct OpenHole {
     bool settled = false;
     Value saved;
 };
+constexpr Kind LENT = Kind(0x40);
 extern std::vector<VariableLoan> loans;
 extern std::vector<OpenHole> openHoles;
 

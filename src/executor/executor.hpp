@@ -22,14 +22,12 @@ void enterUserWord(int32_t id);
 // back, in the list about to run and in every body not analysed yet.
 void analyzeUpdates(std::vector<Item>& list);
 // The run-time side. lendVariable: the read of a variable whose value
-// (a string or list that only it holds) moves to the stack; endLoan: a
-// store into a variable, while loans are open. The *Journaled words do
+// (a string or list that only it holds) moves to the stack. The *Journaled words do
 // "set", "put", "del" and "chain" in place on a journaled sequence that
 // only the stack holds (false: not that case, the handler runs).
 // takeElement: "get" handing out the element (false: a plain get);
 // refillElement: the "set" that goes with it (false: a plain set).
 void lendVariable(int32_t slot);
-void endLoan(int32_t slot);
 bool setJournaled(Value& s, int32_t p, const Value& x);
 bool putJournaled(Value* sp);
 bool delJournaled(Value* sp);

@@ -13,7 +13,6 @@ void setvar() {
     const Item& name = items[pitem];
     if (name.kind != VARIABLE) failTypeCheck("name", name.payload);
     varTable[name.number - 1] = std::move(x);
-    if (!loans.empty()) endLoan(name.number);
     ++pitem;
     drop();
 }

@@ -10,7 +10,9 @@
 // hands a list element that only the list holds out to the stack (an open
 // hole), so the element is changed in place too.
 //
-// The store ends the loan; once no loan and no hole is open the journal is
+// The store ends the loan: it overwrites the mark the read left in the
+// variable's slot. Ended loans are noticed when the next one begins or a
+// hole closes, and once no loan and no hole is open the journal is
 // cleared. A failure in between puts everything back first: each hole gets
 // its element as it was when handed out, each variable its value as it was
 // when read, so the report, the crash log and an interactive session that
@@ -27,15 +29,19 @@ namespace zarvex {
 
 namespace {
 
-bool journalNeeded() {
-    if (!openHoles.empty()) return true;
-    for (const VariableLoan& l : loans)
-        if (!l.settled) return true;
-    return false;
-}
-
-void clearIfIdle() {
-    if (!journalNeeded()) clearJournal();
+// Forgets the loans whose variable has been stored into since, and the
+// journal once nothing needs it.
+void forgetEnded() {
+    size_t open = 0;
+    bool journalNeeded = !openHoles.empty();
+    for (size_t k = 0; k < loans.size(); ++k) {
+        if (varTable[size_t(loans[k].slot) - 1].kind != LENT) continue;
+        journalNeeded = journalNeeded || !loans[k].settled;
+        if (open != k) loans[open] = std::move(loans[k]);
+        ++open;
+    }
+    loans.resize(open);
+    if (!journalNeeded) clearJournal();
 }
 
 // A loan that lasts through many changes (a loop between the read and the
@@ -44,6 +50,7 @@ void clearIfIdle() {
 // are, and the objects leave the journal.
 void settleIfOversized() {
     if (!journalOversized()) return;
+    forgetEnded();
     for (VariableLoan& l : loans) {
         if (l.settled) continue;
         l.saved = journaledState(holderOf(l.kind, l.object), l.from);
@@ -72,19 +79,10 @@ bool journaledSole(const Value& v) { return v.journaled() && holders(v) == 1; }
 }  // namespace
 
 void lendVariable(int32_t slot) {
+    if (!loans.empty()) forgetEnded();
     Value& v = varTable[size_t(slot) - 1];
     keepInJournal(v);
     loans.push_back(VariableLoan{slot, v.kind, v.heap(), journalPosition(), false, Value()});
-}
-
-void endLoan(int32_t slot) {
-    for (size_t k = loans.size(); k-- > 0;) {
-        if (loans[k].slot == slot) {
-            loans.erase(loans.begin() + std::ptrdiff_t(k));
-            break;
-        }
-    }
-    clearIfIdle();
 }
 
 bool setJournaled(Value& s, int32_t p, const Value& x) {
@@ -230,18 +228,22 @@ bool refillElement(Value* sp) {
         if (s.journaled()) journalSet(s, hole.index);
         s.l->items[hole.index] = std::move(was);
         openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
-        clearIfIdle();
+        forgetEnded();
         return false;
     }
     if (s.journaled()) journalSet(s, hole.index);
     s.l->items[hole.index] = std::move(sp[-2]);
     openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
-    clearIfIdle();
+    forgetEnded();
     return true;
 }
 
 void returnLoanedVariable() {
-    if (loans.empty() && openHoles.empty()) return;
+    if (!loans.empty()) forgetEnded();
+    if (loans.empty() && openHoles.empty()) {
+        clearJournal();
+        return;
+    }
     // Everything as it was, worked out before anything is put back.
     std::vector<Value> elements, values;
     for (OpenHole& h : openHoles)

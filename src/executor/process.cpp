@@ -563,7 +563,6 @@ void process() {
             // 16-byte read of the two would stall store forwarding.
             slot.kind = sp->kind;
             slot.bits = sp->bits;
-            if (!loans.empty()) endLoan(it->number);
             SKIP(2);
         }
         goto op_call;
@@ -584,7 +583,6 @@ void process() {
                     Value& slot = varTable[f.counterSlot - 1];
                     if (slot.isNumber()) slot.setInt(next);
                     else slot = Value::integer(next);
-                    if (!loans.empty()) endLoan(f.counterSlot);
                     pc = f.position + 2;
                     SAFE_POINT(safe_point_jumped);
                     NEXT_JUMPED();
@@ -601,7 +599,8 @@ void process() {
         goto op_call;
 
     // A read whose variable is stored into before anything reads it: a
-    // string or list that only the variable holds moves to the stack.
+    // string or list that only the variable holds moves to the stack, and
+    // the slot is marked lent until the store overwrites it.
     op_takevar:
         if (sp == stack.limit) {
             handOver();
@@ -610,9 +609,14 @@ void process() {
         }
         {
             Value& v = varTable[it->number - 1];
-            if (soleSequence(v)) {
+            if (!v.isSeq()) {
+                sp->kind = v.kind;
+                sp->bits = v.bits;
+                ++sp;
+            } else if (holders(v) == 1) {
                 lendVariable(it->number);
                 new (sp++) Value(std::move(v));
+                v.kind = LENT;
             } else {
                 new (sp++) Value(v);
             }
