@@ -23,6 +23,7 @@ std::unordered_map<std::string, int32_t> myWordDictionary;
 std::deque<UserWord> userWords;
 std::vector<Item> programItems;
 std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
+std::vector<int32_t> bodyWords;
 WordHandler nothing = nullptr;
 std::vector<SourceFile> sourceFiles;
 std::vector<SourceLine> sourceLines;
@@ -70,6 +71,7 @@ void resetState() {
     userWords.clear();
     programItems.clear();
     bodyStore.clear();
+    bodyWords.clear();
     nothing = nullptr;
     frontEndToken = 0;
     frontEndDone = false;

@@ -107,6 +107,8 @@ extern std::deque<UserWord> userWords;
 // once stored, so running code can point into them.
 extern std::vector<Item> programItems;
 extern std::vector<std::unique_ptr<std::vector<Item>>> bodyStore;
+// The user word (index into userWords) each body in bodyStore was cut out for.
+extern std::vector<int32_t> bodyWords;
 extern WordHandler nothing;
 
 // Where every token of the program came from: file, line, and the chain of

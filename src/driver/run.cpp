@@ -78,7 +78,7 @@ void startUp(uint64_t seed) {
 }
 
 void installItems(std::vector<Item>& list, size_t firstBody) {
-    analyzeUpdates(list);
+    analyzeUpdates(list, firstBody);
     prepareItems(list);
     for (size_t k = firstBody; k < bodyStore.size(); ++k) prepareItems(*bodyStore[k]);
     items = list.data();

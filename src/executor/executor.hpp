@@ -19,8 +19,9 @@ void enterUserWord(int32_t id);
 // Updates in place (update_analysis.cpp decides where, loans.cpp does it).
 // Marks the reads of variables that are stored back before anything can
 // look at them, and the "get"s whose element the "set" after them puts
-// back, in the list about to run and in every body not analysed yet.
-void analyzeUpdates(std::vector<Item>& list);
+// back, in the list about to run and in the bodies from bodyStore[firstBody]
+// on (the earlier ones are analysed already).
+void analyzeUpdates(std::vector<Item>& list, size_t firstBody);
 // The run-time side. lendVariable: the read of a variable whose value
 // (a string or list that only it holds) moves to the stack. The *Journaled words do
 // "set", "put", "del" and "chain" in place on a journaled sequence that

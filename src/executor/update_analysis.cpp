@@ -923,20 +923,20 @@ void analyzeWords(std::vector<int32_t> pending) {
 
 }  // namespace
 
-void analyzeUpdates(std::vector<Item>& list) {
+void analyzeUpdates(std::vector<Item>& list, size_t firstBody) {
     readyState();
     std::vector<int32_t> pending;
     bool redefined = false;
-    for (size_t w = 0; w < userWords.size(); ++w) {
-        const UserWord& u = userWords[w];
-        if (u.hasBody && u.facts.of != u.body) {
-            pending.push_back(int32_t(w));
-            if (u.facts.of != nullptr) redefined = true;
-        }
+    for (size_t b = firstBody; b < bodyStore.size() && b < bodyWords.size(); ++b) {
+        int32_t w = bodyWords[b];
+        const UserWord& u = userWords[size_t(w)];
+        if (u.body != bodyStore[b].get()) continue;  // defined again later in the same text
+        pending.push_back(w);
+        if (u.facts.of != nullptr) redefined = true;
     }
     if (redefined) {
-        // A word has a new body: what was found out about its callers may
-        // no longer hold. Everything is analysed afresh.
+        // A word analysed before has a new body: what was found out about
+        // its callers may no longer hold. Everything is analysed afresh.
         pending.clear();
         for (size_t w = 0; w < userWords.size(); ++w) {
             UserWord& u = userWords[w];

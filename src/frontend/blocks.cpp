@@ -85,12 +85,14 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
             if (list[e].kind == DEFWORD) frontEndNotes.nested.push_back({list[e].token - 1, list[p].token - 1});
             body->push_back(std::move(list[e]));
         }
-        UserWord& w = userWords[userWordIndex(myWordDictionary.at(name))];
+        int32_t index = userWordIndex(myWordDictionary.at(name));
+        UserWord& w = userWords[size_t(index)];
         w.body = body.get();
         w.bodyItems = body->data();
         w.bodyCount = int32_t(body->size());
         w.hasBody = true;
         bodyStore.push_back(std::move(body));
+        bodyWords.push_back(index);
         p = e;
     }
     return rest;
