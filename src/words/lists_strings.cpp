@@ -4,9 +4,11 @@
 // A word that changes a sequence takes it out of its stack slot with
 // std::move, so a string or list that nothing else holds keeps its
 // refcount of 1 and is changed in place: "chain" onto the stack's own
-// list, "set", and "put"/"del" at the end are amortized O(1). Every check
-// that can fail runs before the slot is touched, so a failing word leaves
-// the stack as it was for the error report.
+// list, "set", and "put"/"del" at the end are amortized O(1); elsewhere
+// "put" and "del" move the elements after the position in one block (a
+// list of integers stays packed). Every check that can fail runs before
+// the slot is touched, so a failing word leaves the stack as it was for
+// the error report.
 //
 // A number where "put", "del", "tail" or "slice" expect a sequence is
 // failure 4 "attempt to subscript an atom", the failure "get", "set" and

@@ -5,7 +5,8 @@
 // greater ones). Where equal elements cannot be told apart (all strings,
 // all numbers without NaN, lists of numbers...) every correct sort gives
 // that result, and a natural merge sort gives it in O(n log n) comparisons
-// and in linear time on sorted or reversed input. Elsewhere (a NaN, which
+// and in linear time on sorted or reversed input (integers not in runs go
+// to a radix sort). Elsewhere (a NaN, which
 // compares less in both orders; a string next to the list of its codes; an
 // integral float beside the equal integer) the shell sort itself runs, on
 // precomputed keys that settle most comparisons without touching the
