@@ -37,6 +37,20 @@ const OptionRow OptionTable[] = {
      [](Invocation& how, const std::string&) { how.action = Action::Check; }},
     {nullptr, "--effects", OptionRow::NO_VALUE, nullptr, "with --check: show the stack effect of every user word",
      false, [](Invocation& how, const std::string&) { how.showEffects = true; }},
+    {nullptr, "--trace", OptionRow::OPTIONAL, "WORDS",
+     "show each item run with its place and the stack (only inside WORDS, a,b,...)",
+     false,
+     [](Invocation& how, const std::string& words) {
+         how.trace = true;
+         how.traceWords = words;
+     }},
+    {nullptr, "--profile", OptionRow::OPTIONAL, "OUT",
+     "show the time of every word and the hottest lines at the end (samples to OUT)",
+     false,
+     [](Invocation& how, const std::string& out) {
+         how.profile = true;
+         how.profileOut = out;
+     }},
 };
 const size_t OptionCount = sizeof OptionTable / sizeof OptionTable[0];
 
@@ -150,6 +164,9 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
         stop(how, "-i takes a program file, not " + std::string(how.source == Source::Code ? "-e" : "-"));
     if (how.action == Action::Check && how.source != Source::File) stop(how, "--check takes program files");
     if (how.showEffects && how.action != Action::Check) stop(how, "--effects goes with --check");
+    if (how.trace && how.profile) stop(how, "--trace and --profile do not go together");
+    if ((how.trace || how.profile) && how.action != Action::Run)
+        stop(how, std::string(how.trace ? "--trace" : "--profile") + " runs a program: not with -i or --check");
     return how;
 }
 

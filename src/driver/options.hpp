@@ -18,6 +18,10 @@ struct Invocation {
     bool diagnostics = false;            // --diagnostics or ZARVEX_DIAGNOSTICS
     bool noWait = false;                 // --no-wait or ZARVEX_NO_WAIT
     bool showEffects = false;            // --effects (with --check)
+    bool trace = false;                  // --trace[=WORDS]
+    std::string traceWords;
+    bool profile = false;                // --profile[=OUT]
+    std::string profileOut;
     int status = 0;                      // Stop: the exit status
 
     // The command line the program sees through "argument": the

@@ -12,6 +12,7 @@
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
+#include "tools/watch.hpp"
 #include "words/arithmetic.hpp"
 
 namespace zarvex {
@@ -41,13 +42,16 @@ void compileText(const std::string& text) {
     installItems(programItems);
 }
 
+// How the program's list runs: the fast loop, or one that a tool watches.
+void (*runProgram)() = process;
+
 // Runs the front end and the program; failures take the failure path.
 template <class Compile>
 void runGuarded(Compile compile) {
     withFailurePath([&] {
         compile();
         if (diagnosticsOn) printFrontEndDiagnostics();
-        process();
+        runProgram();
         // A program cut short at a token the front end did not recognize
         // has not done what it says, even when its shortened form ran well.
         endWithPrompt(unrecognizedToken != 0 ? 1 : 0);
@@ -112,6 +116,13 @@ void runInterpreter(const Invocation& how, const std::string& interpreter) {
     diagnosticsOn = how.diagnostics || platform::isTerminal(platform::STDERR);
     noWait = how.noWait;
     cmdline = how.programCommandLine(interpreter);
+    if (how.trace) {
+        tools::traceWords = how.traceWords;
+        runProgram = tools::runTraced;
+    } else if (how.profile) {
+        tools::profileOut = how.profileOut;
+        runProgram = tools::runProfiled;
+    }
     switch (how.source) {
         case Source::None:
             platform::out("No program has been specified.");

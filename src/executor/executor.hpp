@@ -1,6 +1,7 @@
 // The execution loop and the words that belong to it.
 #pragma once
 
+#include <csignal>
 #include <vector>
 
 #include "core/item.hpp"
@@ -12,6 +13,20 @@ namespace zarvex {
 // User-word calls do not nest on the C++ stack: each call saves the
 // caller's place on callStack and the loop goes on in the body.
 void process();
+
+// What the profiler sees of the loop. processWatched() runs like process()
+// and, whenever ticks is not 0, calls sample with the list running and the
+// item that ran last; it calls call with the identifier of every user word
+// it enters (by name or by "exec"), and ending before "quit" or an item
+// that cannot run ends the process. process() never looks at it.
+struct LoopWatch {
+    volatile std::sig_atomic_t ticks = 0;
+    void (*sample)(const Item* list, const Item* ran) = nullptr;
+    void (*call)(int32_t id) = nullptr;
+    void (*ending)() = nullptr;
+};
+extern LoopWatch loopWatch;
+void processWatched();
 
 // Enters the body of a user word: the loop's step then runs its first item.
 void enterUserWord(int32_t id);

@@ -323,10 +323,14 @@ void enterUserWord(int32_t id) {
 constexpr long FUZZ_STEP_BUDGET = 200000;
 #endif
 
+LoopWatch loopWatch;
+
 // Threaded dispatch: every operation ends with its own jump to the next
 // item's operation (labels as values), which branch predictors follow far
-// better than one shared switch.
-void process() {
+// better than one shared switch. Watched is false for process(): the
+// watcher's tests below compile away.
+template <bool Watched>
+void runLoop() {
     const size_t base = callStack.size();
     const ptrdiff_t baseBytes = ptrdiff_t(base * sizeof(CallFrame));  // the caller's depth, as an offset
     const Item* list = items;
@@ -376,9 +380,15 @@ void process() {
 #else
 #define BUDGET()
 #endif
+// The profiler's look at the loop: the list and the item that ran last,
+// once its timer has ticked.
+#define WATCH()                                                  \
+    if constexpr (Watched) {                                     \
+        if (loopWatch.ticks && it) loopWatch.sample(list, it);   \
+    }
 #define DISPATCH()                                                   \
     do {                                                             \
-        BUDGET()                                                     \
+        BUDGET() WATCH()                                             \
         if (uint32_t(pc - 1) >= uint32_t(count)) goto end_of_list;  \
         it = &list[pc - 1];                                          \
         goto* labels[it->op];                                        \
@@ -386,7 +396,7 @@ void process() {
 // The next item in order: one step of the cursor.
 #define NEXT()                                                      \
     do {                                                            \
-        BUDGET()                                                    \
+        BUDGET() WATCH()                                            \
         if (uint32_t(pc) >= uint32_t(count)) goto end_of_list;     \
         ++pc;                                                       \
         ++it;                                                       \
@@ -395,7 +405,7 @@ void process() {
 // The item n items on, past the ones a fused operation ran with it.
 #define SKIP(n)                                                      \
     do {                                                             \
-        BUDGET()                                                     \
+        BUDGET() WATCH()                                             \
         pc += n;                                                     \
         if (uint32_t(pc - 1) >= uint32_t(count)) goto end_of_list;  \
         it += n;                                                     \
@@ -651,6 +661,7 @@ void process() {
         goto op_set;
 
     op_user: {
+        if constexpr (Watched) loopWatch.call(it->number);
         // The common case inline: a defined word, and room for a frame
         // (the frame stack never grows beyond the depth limit).
         const UserWord* w = it->word;
@@ -670,9 +681,14 @@ void process() {
 
     op_bad:
         handOver();
+        if constexpr (Watched) loopWatch.ending();
         notRecognizedItem(*it);
 
     op_call:
+        if constexpr (Watched) {
+            if (it->handler == myexec && sp != stack.base && sp[-1].isInt()) loopWatch.call(sp[-1].i);
+            else if (it->handler == ended) loopWatch.ending();
+        }
         handOver();
         it->handler();
         takeBack();
@@ -740,7 +756,12 @@ void process() {
 #undef SKIP
 #undef NEXT
 #undef DISPATCH
+#undef WATCH
 #undef BUDGET
 }
+
+void process() { runLoop<false>(); }
+
+void processWatched() { runLoop<true>(); }
 
 }  // namespace zarvex
