@@ -2,7 +2,8 @@
 """Drives programs through a pseudo-terminal: "input" echoes what is typed
 and edits it itself (backspace erases with backspace-space-backspace), and
 the terminal settings are the same after the run as before it, whether the
-run ended normally, failed, quit, or was stopped by SIGINT.
+run ended normally, failed, quit, or was stopped by a signal (SIGINT sent
+to it, or Ctrl-C and Ctrl-\\ typed).
 
 usage: input_pty_test.py ZARVEX
 """
@@ -85,6 +86,17 @@ def main():
     status, shown, same = run(binary, '"? " input', interrupted)
     assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + signal.SIGINT, status
     assert same, "terminal settings changed by SIGINT"
+
+    # The keys that send signals, Ctrl-C and Ctrl-\, in the middle of a read.
+    for key, sig in ((b"\x03", signal.SIGINT), (b"\x1c", signal.SIGQUIT)):
+        def pressed(master, pid):
+            shown = read_until(master, b"? ")
+            os.write(master, key)
+            return shown
+        status, shown, same = run(binary, '"kept" 1 fputs "? " input', pressed)
+        assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 128 + sig, (sig, status)
+        assert b"kept" in shown, shown
+        assert same, f"terminal settings changed by signal {sig}"
     print("input through a pty: ok")
 
 
