@@ -735,12 +735,12 @@ void runLoop() {
 
     // A signal's request at a jump back (pc before the next item), or at
     // the start of a body.
-    safe_point_jumped: __attribute__((cold));
+    safe_point_jumped:
         handOver();
         platform::atSafePoint();
         takeBack();
         NEXT_JUMPED();
-    safe_point_entered: __attribute__((cold));
+    safe_point_entered:
         handOver();
         platform::atSafePoint();
         takeBack();
