@@ -57,6 +57,9 @@ void runEntry(const std::string& text) {
 bool runInSession(const std::string& text, int& status, bool showStack) {
     try {
         withFailurePath([&] { runEntry(text); });
+        // Ctrl-C that came after the last safe point (while a command
+        // ran, say) still belongs to this entry.
+        if (platform::takeInterrupt()) platform::err("interrupted\n");
     } catch (const FailureShown&) {
         // the report, with its diagnostics, has been shown
     } catch (const platform::Interrupted&) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Drives `zarvex -i` through a pseudo-terminal: the banner, entries over
 several lines, a failure the session survives, Ctrl-C at the prompt and in
-a running loop, pause and read (the state kept, the prompt back at once),
+a running loop, recursion, pause, read and command (the state kept, the
+prompt back at once),
 signals at an idle prompt, the session's commands, Tab completion, and
 Ctrl-D to end with status 0 and the terminal settings as they were.
 
@@ -103,14 +104,16 @@ def banner_lines_and_failure(s):
 
 def ctrl_c_keeps_the_state(s):
     s.enter(b"7 var kept def twice 2 * enddef 1 2")
-    for entry in (b"0 1 while 1 + 1 endwhile", b"10 sleep", b"\"? \" input", b"def deep 0 200 repeat drop deep enddef deep"):
+    entries = (b"0 1 while 1 + 1 endwhile", b"10 sleep", b"\"? \" input",
+               b"def deep 0 200 repeat drop deep enddef deep", b"\"sleep 10\" cmd")
+    for entry in entries:
         os.write(s.master, entry + b"\r")
         time.sleep(0.3)
         out = s.interrupt()
         assert b"interrupted" in out, (entry, out)
         assert b"[1, 2" in out, (entry, out)
-        if entry.startswith(b"0 1"):
-            s.enter(b"drop")
+        if entry.startswith(b"0 1") or entry.endswith(b"cmd"):
+            s.enter(b"drop")  # the count, the command's status
     out = s.enter(b"kept twice print")
     assert b"14" in out and b"[1, 2]" in out, out
     s.send(CTRL_D, b"")
