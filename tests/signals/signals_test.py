@@ -67,6 +67,17 @@ def read_file(folder, name):
         return f.read()
 
 
+def writing(folder, p):
+    """Waits until the program has started writing its file (a signal that
+    came before the interpreter set itself up would just kill it)."""
+    written = os.path.join(folder, "out.txt")
+    deadline = time.monotonic() + 10
+    while not (os.path.exists(written) and os.path.getsize(written)) and p.poll() is None:
+        if time.monotonic() > deadline:
+            break
+        time.sleep(0.002)
+
+
 def signal_during_heavy_output(runs=50):
     """Standard output into a file and into a pipe, the signal at a random
     moment of the output."""
@@ -79,9 +90,7 @@ def signal_during_heavy_output(runs=50):
             out_path = os.path.join(folder, "stdout.txt")
             with open(out_path, "wb") as out:
                 p = start(folder, HEAVY, stdout=subprocess.PIPE if to_pipe else out)
-                written = os.path.join(folder, "out.txt")
-                while not (os.path.exists(written) and os.path.getsize(written)) and p.poll() is None:
-                    time.sleep(0.002)
+                writing(folder, p)
                 time.sleep(rng.uniform(0, 0.02))
                 p.send_signal(sig)
                 shown = p.stdout.read() if to_pipe else None
@@ -103,7 +112,8 @@ def stalled_output_does_not_keep_the_run():
         writer = os.open(fifo, os.O_WRONLY)
         try:
             p = start(folder, HEAVY, stdout=writer)
-            time.sleep(0.2)
+            writing(folder, p)
+            time.sleep(0.1)  # the pipe fills up
             began = time.monotonic()
             p.send_signal(signal.SIGTERM)
             try:
