@@ -21,6 +21,9 @@ enum ItemKind : uint8_t {
     DEFWORD = 4,   // a definition header; only reaches execution when nested
     MYWORD = 5,    // identifier of a user word
     VARIABLE = 6,  // slot of a variable in varTable
+    // The mark the executor puts after the last item of every list it
+    // readies (see prepareProgram): never one of the program's items.
+    END_OF_LIST = 7,
 };
 
 // What the execution loop does with an item, in one byte: push a literal
@@ -40,8 +43,10 @@ enum Op : uint8_t {
     // An integer literal, a comparison and a closed "if": number holds the
     // comparison (see comparisonMask).
     OP_LIT_CMP_IF,
-    // "dup" before a fused literal operation: «dup 1 -», «dup 0 > if».
-    OP_DUP_LIT,
+    // "dup" before a fused literal operation, one for each of the eleven
+    // above in the same order: «dup 1 -», «dup 0 > if».
+    OP_DUP_LIT_ADD, OP_DUP_LIT_SUB, OP_DUP_LIT_MUL, OP_DUP_LIT_LT, OP_DUP_LIT_GT, OP_DUP_LIT_LE,
+    OP_DUP_LIT_GE, OP_DUP_LIT_EQ, OP_DUP_LIT_NE, OP_DUP_LIT_MOD, OP_DUP_LIT_CMP_IF,
     // «v a b set var v» with a and b literals or other variables: the
     // element is replaced right in the variable's list.
     OP_VAR_UPDATE,
@@ -57,17 +62,27 @@ enum Op : uint8_t {
     // A "get" that may hand its element out of the list, and the "set"
     // that puts it back (a pair: never fused with other items).
     OP_TAKE_GET, OP_REFILL_SET,
+    OP_END,      // the END_OF_LIST mark: back to the caller, or the run is over
+    OP_PUSHNUM,  // a number literal: pushed without reference counting
+    // Blocks that run without frames on ifstack (see static_blocks.cpp):
+    // their jumps are item offsets resolved before the run, in jump.
+    OP_IF_STATIC, OP_ELSE_STATIC, OP_WHILE_STATIC, OP_ENDWHILE_STATIC,
+    OP_LIT_CMP_IF_STATIC, OP_DUP_LIT_CMP_IF_STATIC, OP_LIT_CMP_ENDWHILE_STATIC,
+    OP_NOP,      // the "endif" of a static block
 };
+constexpr int OP_COUNT = OP_NOP + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH
            : k == VARIABLE            ? OP_PUSHVAR
            : k == MYWORD              ? OP_USER
            : k == WORD                ? OP_CALL
+           : k == END_OF_LIST         ? OP_END
                                       : OP_BAD;
 }
 
-struct Item {
+// One cache line an item.
+struct alignas(64) Item {
     explicit Item(ItemKind k = NUMBER) : kind(k), op(opOfKind(k)) {}
 
     ItemKind kind;
@@ -80,6 +95,7 @@ struct Item {
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
     int32_t endOffset = 0;
+    int32_t jump = 0;        // the *_STATIC operations: where the jump goes, in items from this one
     union {
         WordHandler handler = nullptr;  // WORD
         const struct UserWord* word;    // MYWORD, once the list is prepared
@@ -88,5 +104,7 @@ struct Item {
     Value payload;           // NUMBER/STRING: the literal; DEFWORD and unresolved
                              // VARIABLE items: the folded name as a string
 };
+
+static_assert(sizeof(Item) == 64, "an item is one cache line: the loop steps by a shift");
 
 }  // namespace zarvex

@@ -33,6 +33,8 @@ FrontEndNotes frontEndNotes;
 bool diagnosticsOn = false;
 std::vector<VariableLoan> loans;
 std::vector<OpenHole> openHoles;
+bool generalPathsOnly = false;
+bool bodiesStructured = true;
 std::vector<std::string> cmdline;
 double INF = 0;
 double NAN = 0;
@@ -84,6 +86,7 @@ void resetState() {
     loans.clear();
     openHoles.clear();
     clearJournal();
+    bodiesStructured = true;
     volatile double big = 1e308;
     INF = big * 10;
     NAN = makeNan(INF);

@@ -38,8 +38,8 @@ struct ForFrame {
     // of two 31-bit integers cannot overflow); 0 otherwise.
     int8_t intStep = 0;
     // The slot of j when the body begins with «var j» (0: it does not), and
-    // the list that holds the "for"; "endfor" in that list may store the
-    // next count into j directly.
+    // the list that holds the "for"; the loop's "endfor" in that list jumps
+    // without bounds checks and may store the next count into j directly.
     int32_t counterSlot = 0;
     const Item* list = nullptr;
 };
@@ -64,7 +64,7 @@ struct UserWord {
     std::string name;
     bool hasBody = false;
     const std::vector<Item>* body = nullptr;
-    const Item* bodyItems = nullptr;  // body->data() and body->size(), for calls
+    const Item* bodyItems = nullptr;  // body->data() and its items, its end mark not counted, for calls
     int32_t bodyCount = 0;
     WordFacts facts;
 };
@@ -174,6 +174,13 @@ extern FrontEndNotes frontEndNotes;
 // Whether the notes for people are written on standard error (the driver
 // decides before the run; resetState() keeps it).
 extern bool diagnosticsOn;
+
+// Whether the executor runs every item through its general path (handlers,
+// plain pushes and calls, frames for every block) instead of its fused and
+// inline forms; the tests that compare the two set it. resetState() keeps it.
+extern bool generalPathsOnly;
+// Whether every body readied so far is structured (see static_blocks.cpp).
+extern bool bodiesStructured;
 
 // A variable whose value a read moved to the stack for an update that
 // stores it back (see executor/loans.cpp): its slot, the object (kept in

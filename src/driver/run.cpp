@@ -82,11 +82,9 @@ void startUp(uint64_t seed) {
 }
 
 void installItems(std::vector<Item>& list, size_t firstBody) {
-    analyzeUpdates(list, firstBody);
-    prepareItems(list);
-    for (size_t k = firstBody; k < bodyStore.size(); ++k) prepareItems(*bodyStore[k]);
+    prepareProgram(list, firstBody);
     items = list.data();
-    itemCount = int32_t(list.size());
+    itemCount = preparedLength(list);
     frontEndDone = true;
 }
 

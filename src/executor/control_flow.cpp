@@ -86,10 +86,8 @@ void myfor() {
     }
     if ((uint8_t(f.counter.kind) | uint8_t(f.limit.kind) | uint8_t(f.step.kind)) == uint8_t(Kind::Int))
         f.intStep = int8_t(f.step.i > 0 ? 1 : f.step.i < 0 ? -1 : 0);
-    if (pitem < itemCount && items[pitem].op == OP_SETVAR) {
-        f.counterSlot = items[pitem].number;
-        f.list = items;
-    }
+    f.list = items;
+    if (pitem < itemCount && items[pitem].op == OP_SETVAR) f.counterSlot = items[pitem].number;
     Value first = f.counter;
     rstack.push_back(std::move(f));
     stack.back() = std::move(first);

@@ -71,9 +71,17 @@ inline bool comparedTrue(int32_t mask, int32_t a, int32_t k) { return (mask >> (
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);
 
-// Readies a finished item list for the loop: variable moves and fused
-// literal operations.
-void prepareItems(std::vector<Item>& list);
+// Readies the program's item list and the bodies in bodyStore from
+// firstBody on (those of an interactive entry) for the loop: variable
+// moves, static blocks, fused operations, and an END_OF_LIST item after
+// the last item of each list. The words' bodyItems and bodyCount follow.
+void prepareProgram(std::vector<Item>& program, size_t firstBody = 0);
+// The items of a readied list, its end mark not counted.
+inline int32_t preparedLength(const std::vector<Item>& list) { return int32_t(list.size()) - 1; }
+// Blocks without frames (see static_blocks.cpp): whether a list is
+// structured, and its if and while blocks made static (OP_*_STATIC).
+bool structuredList(const std::vector<Item>& list);
+void makeBlocksStatic(std::vector<Item>& list);
 
 // The item being executed.
 inline const Item& currentItem();

@@ -1,4 +1,5 @@
-// Which predefined words the execution loop runs inline.
+// Readying item lists for the loop: which predefined words run inline,
+// which items fuse with the ones after them, and the end mark of a list.
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "words/numeric.hpp"
@@ -28,6 +29,11 @@ Op inlineOp(WordHandler h) {
     return OP_CALL;
 }
 
+namespace {
+
+static_assert(OP_DUP_LIT_CMP_IF - OP_DUP_LIT_ADD == OP_LIT_CMP_IF - OP_LIT_ADD,
+              "the dup forms follow the order of the literal operations");
+
 // The fused form of an integer literal followed by a word, or OP_PUSH.
 Op literalOp(Op next) {
     switch (next) {
@@ -44,9 +50,27 @@ Op literalOp(Op next) {
     }
 }
 
-void prepareItems(std::vector<Item>& list) {
-    for (Item& it : list)
-        if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
+// The operations the in-place analysis gives (update_analysis.cpp), which
+// it takes back itself when it looks at a list again.
+bool updateOp(Op op) { return op == OP_TAKEVAR || op == OP_VAR_UPDATE || op == OP_TAKE_GET || op == OP_REFILL_SET; }
+
+// Back to the operations of the items on their own (a list is readied
+// again when it must lose its static blocks, or its analysis changed).
+void resetItems(std::vector<Item>& list) {
+    if (!list.empty() && list.back().kind == END_OF_LIST) list.pop_back();
+    for (Item& it : list) {
+        if (updateOp(it.op) && !generalPathsOnly) continue;
+        it.jump = 0;
+        if (it.kind == NUMBER || it.kind == STRING) {
+            it.number = 0;
+            it.divisorMagic = 0;
+        }
+        if (it.kind == WORD) it.number = 0;
+        it.op = generalPathsOnly ? opOfKind(it.kind) : it.kind == WORD ? inlineOp(it.handler) : opOfKind(it.kind);
+    }
+}
+
+void fuseItems(std::vector<Item>& list) {
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         Item& it = list[k];
         if (it.op != OP_PUSH || it.kind != NUMBER) continue;
@@ -57,12 +81,15 @@ void prepareItems(std::vector<Item>& list) {
         if (!it.payload.isInt()) continue;
         Op next = list[k + 1].op;
         bool comparison = next >= OP_LT && next <= OP_NE;
-        if (comparison && k + 2 < list.size() && list[k + 2].op == OP_IF && list[k + 2].linked) {
-            it.op = OP_LIT_CMP_IF;
+        Op after = k + 2 < list.size() ? list[k + 2].op : OP_CALL;
+        if (comparison && ((after == OP_IF && list[k + 2].linked) || after == OP_IF_STATIC)) {
+            it.op = after == OP_IF ? OP_LIT_CMP_IF : OP_LIT_CMP_IF_STATIC;
             it.number = comparisonMask(next);
-        } else if (comparison && k + 2 < list.size() && list[k + 2].op == OP_ENDWHILE) {
-            it.op = OP_LIT_CMP_ENDWHILE;
+            it.jump = 2 + list[k + 2].jump;
+        } else if (comparison && (after == OP_ENDWHILE || after == OP_ENDWHILE_STATIC)) {
+            it.op = after == OP_ENDWHILE ? OP_LIT_CMP_ENDWHILE : OP_LIT_CMP_ENDWHILE_STATIC;
             it.number = comparisonMask(next);
+            it.jump = 2 + list[k + 2].jump;
         } else if (next == OP_MOD) {
             if (it.payload.i <= 0) continue;
             FixedDivisor d = fixedDivisor(it.payload.i);
@@ -79,9 +106,67 @@ void prepareItems(std::vector<Item>& list) {
             list[k].number = list[k + 1].number;
         }
     }
-    for (size_t k = 0; k + 2 < list.size(); ++k)
-        if (list[k].op == OP_DUP && list[k + 1].op >= OP_LIT_ADD && list[k + 1].op <= OP_LIT_CMP_IF)
-            list[k].op = OP_DUP_LIT;
+    for (size_t k = 0; k + 2 < list.size(); ++k) {
+        Op next = list[k + 1].op;
+        if (list[k].op != OP_DUP) continue;
+        if (next >= OP_LIT_ADD && next <= OP_LIT_CMP_IF) {
+            list[k].op = Op(next - OP_LIT_ADD + OP_DUP_LIT_ADD);
+        } else if (next == OP_LIT_CMP_IF_STATIC) {
+            list[k].op = OP_DUP_LIT_CMP_IF_STATIC;
+            list[k].jump = 1 + list[k + 1].jump;
+        }
+    }
+    // Number literals that fused with nothing need no reference counting.
+    for (Item& it : list)
+        if (it.op == OP_PUSH && it.payload.isNumber()) it.op = OP_PUSHNUM;
+}
+
+}  // namespace
+
+void prepareProgram(std::vector<Item>& program, size_t firstBody) {
+    std::vector<std::vector<Item>*> lists{&program};
+    for (size_t k = firstBody; k < bodyStore.size(); ++k) lists.push_back(bodyStore[k].get());
+    // Which bodies readied before are readied again: all of them when a
+    // new body is unstructured (none may keep static blocks from then on),
+    // or when a word gets a new body (the in-place analysis then looks at
+    // every body afresh).
+    bool again = false;
+    for (size_t k = firstBody; k < bodyStore.size() && k < bodyWords.size(); ++k) {
+        const UserWord& w = userWords[size_t(bodyWords[k])];
+        if (w.facts.of != nullptr && w.facts.of != w.body) again = true;
+    }
+    if (bodiesStructured && !generalPathsOnly) {
+        for (size_t k = 1; k < lists.size(); ++k) {
+            if (structuredList(*lists[k])) continue;
+            bodiesStructured = false;
+            again = true;
+            break;
+        }
+    }
+    if (again)
+        for (size_t k = 0; k < firstBody; ++k) lists.push_back(bodyStore[k].get());
+    for (std::vector<Item>* list : lists) {
+        resetItems(*list);
+        for (Item& it : *list)
+            if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
+    }
+    if (!generalPathsOnly) analyzeUpdates(program, firstBody);
+    bool moved = false;
+    for (std::vector<Item>* list : lists) {
+        if (!generalPathsOnly) {
+            if (bodiesStructured && structuredList(*list)) makeBlocksStatic(*list);
+            fuseItems(*list);
+        }
+        const Item* before = list->data();
+        list->push_back(Item(END_OF_LIST));
+        moved |= list != &program && list->data() != before;
+    }
+    // The front end leaves room for the mark in every body; should one have
+    // moved all the same, calls find it again through its word.
+    if (moved) {
+        for (UserWord& w : userWords)
+            if (w.hasBody) w.bodyItems = w.body->data();
+    }
 }
 
 }  // namespace zarvex

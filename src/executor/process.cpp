@@ -1,13 +1,34 @@
 // The execution loop.
 //
-// The loop walks the running list with a local position and a local copy
-// of the stack's top pointer, and runs the hot predefined words (integer
-// arithmetic and comparison, dup, drop, swap, over, if, endif, endfor)
-// inline in their common case. Whenever anything else runs (a handler, a
-// user-word call) the loop hands its place over through the globals items,
-// itemCount, pitem and stack.top, which handlers read and move, and takes
-// it back afterwards. A user-word call saves the caller's place on
-// callStack instead of recursing, so calls never nest on the C++ stack.
+// Threaded dispatch: every operation ends with its own jump to the next
+// item's operation (labels as values), which branch predictors follow far
+// better than one shared switch. The loop keeps its place in locals:
+//
+//  * ip points at the item that runs; every readied list ends with an
+//    END_OF_LIST item (see prepareProgram), so stepping to the next item
+//    needs no test of the list's length. Only jumps whose targets come
+//    from link fields or frames at run time test them.
+//  * The top of the data stack lives in two locals, its kind (tk) and its
+//    payload (tb), and its slot sp[-1] in memory is stale: an operation on
+//    the top, or on the top and the value below, reads and writes
+//    registers, not memory. With an empty stack tk and tb hold the guard
+//    below the stack (kind GUARD_KIND), so "is there a top" is one bit.
+//    The top is written back (SPILL) before a push, and read (FILL) after
+//    a pop.
+//  * The hot predefined words run inline in their common case (integers,
+//    enough values); every other case, failures included, goes to the
+//    word's handler, which does everything the same way.
+//
+// Whenever anything else runs (a handler, a user-word call through
+// enterUserWord) the loop hands its place over through the globals items,
+// itemCount, pitem and stack.top, with the top written back, and takes it
+// back afterwards. A user-word call saves the caller's place on callStack
+// instead of recursing, so calls never nest on the C++ stack.
+//
+// The loop is a template on Watched: the profiler's instance
+// (processWatched) shows it every item that ran and every call through
+// loopWatch; in process() those tests compile away, so the plain loop
+// pays nothing for them.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -30,64 +51,109 @@ namespace {
     platform::exitProcess(1);
 }
 
-// Tests of the kinds of the top values need no test of the stack's depth:
-// the guards below the stack are of no value kind (see DataStack).
-inline bool bothInts(const Value* sp) { return (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) == 0; }
+static_assert(uint8_t(Kind::Int) == 0 && uint8_t(Kind::Float) == 1 && uint8_t(Kind::Str) == 2 &&
+                  uint8_t(Kind::List) == 3,
+              "numbers are the kinds 0 and 1, sequences 2 and 3");
+static_assert(uint8_t(GUARD_KIND) == 0x80, "a guard has the kind bit 0x80");
 
-inline bool bothNumbers(const Value* sp) {
-    static_assert(uint8_t(Kind::Int) == 0 && uint8_t(Kind::Float) == 1, "numbers are the kinds 0 and 1");
-    return (uint8_t(sp[-2].kind) | uint8_t(sp[-1].kind)) <= 1;
+constexpr uint32_t INT = 0, FLOAT = 1, GUARD = 0x80;
+
+inline uint32_t kindOf(const Value& v) { return uint8_t(v.kind); }
+inline bool isSeqKind(uint32_t k) { return k - 2u <= 1u; }
+
+// One holder more, or one fewer, of a value given as kind and payload.
+inline void retainBits(uint32_t k, uint64_t b) {
+    if (isSeqKind(k)) ++reinterpret_cast<Counted*>(b)->refs;
 }
-
-inline bool topIsInt(const Value* sp) { return sp[-1].kind == Kind::Int; }
-
-// a op b for numbers by the rules of "+", "-" and "*": integers exactly (a
-// float when the result leaves the range), otherwise in doubles.
-// Both integers: one test on the two kind bytes (Kind::Int is 0).
-inline bool intPair(const Value& a, const Value& b) { return (uint8_t(a.kind) | uint8_t(b.kind)) == 0; }
-
-template <class IntOp, class FloatOp>
-inline bool arithmetic(Value*& sp, IntOp intOp, FloatOp floatOp) {
-    Value& a = sp[-2];
-    const Value& b = sp[-1];
-    // Both are numbers, so a is overwritten without reference counting.
-    if (intPair(a, b)) {
-        int64_t r = intOp(int64_t(a.i), int64_t(b.i));
-        if (r >= MIN_INT && r <= MAX_INT) {
-            a.bits = uint32_t(int32_t(r));  // a stays an integer
-        } else {
-            a.kind = Kind::Float;
-            a.d = double(r);
-        }
-    } else {
-        if (!bothNumbers(sp)) return false;
-        double r = floatOp(a.asDouble(), b.asDouble());
-        if (fitsInt(r)) {
-            a.setInt(int32_t(r));
-        } else {
-            a.kind = Kind::Float;
-            a.d = r;
-        }
+inline void releaseBits(uint32_t k, uint64_t b) {
+    if (isSeqKind(k)) {
+        Value v;  // takes the reference and drops it
+        v.kind = Kind(k);
+        v.bits = b;
     }
-    --sp;  // b is a number: nothing to release
+}
+
+// The condition test: false only for the integer 0.
+inline bool trueBits(uint32_t k, uint64_t b) { return !(k == INT && uint32_t(b) == 0); }
+
+inline double doubleOf(uint32_t k, uint64_t b) {
+    if (k == INT) return double(int32_t(b));
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+}
+
+// A double result as the top, normalized.
+inline void setNumber(double r, uint32_t& tk, uint64_t& tb) {
+    if (fitsInt(r)) {
+        tk = INT;
+        tb = uint32_t(int32_t(r));
+    } else {
+        tk = FLOAT;
+        std::memcpy(&tb, &r, sizeof r);
+    }
+}
+
+// a op b for the value a below the top and the top b, by the rules of "+",
+// "-" and "*": integers exactly (a float when the result leaves the range),
+// other numbers in doubles. The result replaces b as the top; false for
+// anything but two numbers.
+template <Op O>
+[[gnu::always_inline]] inline bool arithmetic(const Value& a, uint32_t& tk, uint64_t& tb) {
+    uint32_t ka = kindOf(a);
+    if ((ka | tk) == INT) {
+        int64_t x = a.i, y = int32_t(tb);
+        int64_t r = O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y;
+        if (r >= MIN_INT && r <= MAX_INT) {
+            tb = uint32_t(int32_t(r));
+        } else {
+            tk = FLOAT;
+            double d = double(r);
+            std::memcpy(&tb, &d, sizeof d);
+        }
+        return true;
+    }
+    if ((ka | tk) > FLOAT) return false;
+    double x = a.asDouble(), y = doubleOf(tk, tb);
+    setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb);
     return true;
 }
 
-template <class Test>
-inline bool comparison(Value*& sp, Test test) {
-    if (!bothInts(sp)) return false;
-    sp[-2].setInt(test(sp[-2].i, sp[-1].i));
-    --sp;
-    return true;
+inline bool compareWith(Op comparison, int32_t a, int32_t k) {
+    switch (comparison) {
+        case OP_LT: return a < k;
+        case OP_GT: return a > k;
+        case OP_LE: return a <= k;
+        case OP_GE: return a >= k;
+        case OP_EQ: return a == k;
+        default: return a != k;
+    }
 }
 
-// Values are relocatable (a kind and a payload): swapping their bytes
-// swaps them without touching reference counts.
-inline void swapBytes(Value& a, Value& b) {
-    alignas(Value) unsigned char t[sizeof(Value)];
-    std::memcpy(t, static_cast<void*>(&a), sizeof(Value));
-    std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(Value));
-    std::memcpy(static_cast<void*>(&b), t, sizeof(Value));
+static_assert(OP_LIT_NE - OP_LIT_LT == OP_NE - OP_LT && OP_LIT_LT - OP_LIT_ADD == OP_LT - OP_ADD,
+              "the fused literal operations follow the order of the words they fuse");
+
+// a op k for a fused literal operation on the literal item lit; false
+// when the result leaves the integer range.
+template <Op O>
+[[gnu::always_inline]] inline bool literalResult(int32_t a32, const Item& lit, int32_t& result) {
+    const int32_t k = lit.payload.i;
+    int64_t a = a32;
+    int64_t r;
+    switch (O) {
+        case OP_LIT_ADD: r = a + k; break;
+        case OP_LIT_SUB: r = a - k; break;
+        case OP_LIT_MUL: r = a * k; break;
+        case OP_LIT_MOD:  // always in range
+            result = fixedMod(a32, lit.divisorMagic, uint32_t(lit.number), k);
+            return true;
+        default:
+            result = compareWith(Op(O - OP_LIT_LT + OP_LT), a32, k);
+            return true;
+    }
+    if (r < MIN_INT || r > MAX_INT) return false;
+    result = int32_t(r);
+    return true;
 }
 
 // The 0-based element a position of "get" or "set" names in s (0 the
@@ -120,184 +186,36 @@ inline bool setInPlace(Value& s, int32_t p, X&& x) {
     return true;
 }
 
-// The common case of a hot word. Returns false to leave the item to its
-// handler, which handles every case, failures included, the same way.
-template <Op O>
-[[gnu::always_inline]] inline bool runInline(const Item& it, int32_t& pc, Value*& sp) {
-    switch (O) {
-        case OP_ADD:
-            return arithmetic(sp, [](int64_t x, int64_t y) { return x + y; }, [](double x, double y) { return x + y; });
-        case OP_SUB:
-            return arithmetic(sp, [](int64_t x, int64_t y) { return x - y; }, [](double x, double y) { return x - y; });
-        case OP_MUL:
-            return arithmetic(sp, [](int64_t x, int64_t y) { return x * y; }, [](double x, double y) { return x * y; });
-        case OP_LT: return comparison(sp, [](int32_t x, int32_t y) { return x < y; });
-        case OP_GT: return comparison(sp, [](int32_t x, int32_t y) { return x > y; });
-        case OP_LE: return comparison(sp, [](int32_t x, int32_t y) { return x <= y; });
-        case OP_GE: return comparison(sp, [](int32_t x, int32_t y) { return x >= y; });
-        case OP_EQ: return comparison(sp, [](int32_t x, int32_t y) { return x == y; });
-        case OP_NE: return comparison(sp, [](int32_t x, int32_t y) { return x != y; });
-        case OP_DUP:
-            if (sp == stack.base || sp == stack.limit) return false;
-            new (sp) Value(sp[-1]);
-            ++sp;
-            return true;
-        case OP_OVER:
-            if (sp - stack.base < 2 || sp == stack.limit) return false;
-            new (sp) Value(sp[-2]);
-            ++sp;
-            return true;
-        case OP_DROP:
-            if (sp == stack.base) return false;
-            (--sp)->~Value();
-            return true;
-        case OP_SWAP:
-            if (sp - stack.base < 2) return false;
-            swapBytes(sp[-2], sp[-1]);
-            return true;
-        case OP_IF: {
-            if (!it.linked || sp == stack.base) return false;
-            ifstack.push_back(BlockFrame{pc, it.elseOffset, it.endOffset});
-            --sp;
-            if (!isTrue(*sp)) pc += it.elseOffset != 0 ? it.elseOffset : it.endOffset - 1;
-            sp->~Value();
-            return true;
-        }
-        case OP_ELSE: {
-            if (ifstack.empty()) return false;
-            const BlockFrame& f = ifstack.back();
-            pc = f.opener + f.endOffset - 1;
-            return true;
-        }
-        case OP_ENDIF:
-            if (ifstack.empty()) return false;
-            ifstack.pop_back();
-            return true;
-        case OP_ENDWHILE: {
-            if (sp == stack.base || ifstack.empty()) return false;
-            --sp;
-            bool goOn = isTrue(*sp);
-            sp->~Value();
-            if (goOn) pc = ifstack.back().opener;
-            else ifstack.pop_back();
-            return true;
-        }
-        case OP_MOD:
-            if (!bothInts(sp) || sp[-1].i == 0) return false;
-            sp[-2].setInt(flooredMod(sp[-2].i, sp[-1].i));
-            --sp;
-            return true;
-        case OP_NOT:
-            if (!sp[-1].isNumber()) return false;
-            sp[-1].setInt(sp[-1].kind == Kind::Int && sp[-1].i == 0);
-            sp[-1].kind = Kind::Int;
-            return true;
-        case OP_NIP:
-            if (sp - stack.base < 2) return false;
-            sp[-2] = std::move(sp[-1]);
-            (--sp)->~Value();
-            return true;
-        case OP_GET: {
-            // s p -- s x for a list or string and a position inside it.
-            if (!topIsInt(sp) || !sp[-2].isSeq()) return false;
-            int64_t k = wordPosition(sp[-2], sp[-1].i);
-            if (k < 0) return false;
-            sp[-1] = sp[-2].seqAt(size_t(k));
-            return true;
-        }
-        case OP_SET:
-            // s x p -- s' (with fewer than three values, s is a guard and no sequence)
-            if (!topIsInt(sp) || !setInPlace(sp[-3], sp[-1].i, std::move(sp[-2])))
-                return false;
-            --sp;  // p is an integer
-            (--sp)->~Value();
-            return true;
-        case OP_CHAIN: {
-            // a b -- c when c is a appended with b and keeps a's kind.
-            if (sp - stack.base < 2) return false;
-            Value& a = sp[-2];
-            Value& b = sp[-1];
-            if (a.journaled() || b.journaled()) {
-                if (!chainJournaled(sp)) return false;
-            } else if (a.isList()) {
-                if (b.isInt() && (a.isPackedList() || a.l->items.empty())) {
-                    // Integers onto an empty list or a packed one stay packed.
-                    if (!a.isPackedList()) a = Value::packedList(0, 0);
-                    a.mutPacked().push_back(b.i);
-                } else if (b.isNumber()) {
-                    a.mutList().push_back(b);
-                } else if (b.isList()) {
-                    if (&a.listItems() == &b.listItems()) return false;
-                    std::vector<Value>& items = a.mutList();
-                    items.insert(items.end(), b.listItems().begin(), b.listItems().end());
-                } else {
-                    return false;
-                }
-            } else if (a.isStr()) {
-                if (b.isByte()) a.mutStr().push_back(char(b.i));
-                else if (b.isStr() && a.s != b.s) a.mutStr() += b.strBytes();
-                else return false;
-            } else {
-                return false;
-            }
-            (--sp)->~Value();
-            return true;
-        }
-        default:
+// «a b chain» in place on the stack's values a and b, at sp[-2] and sp[-1]:
+// c, a appended with b, keeps a's kind. False, with nothing changed, for
+// the cases the handler takes.
+inline bool chainInPlace(Value* sp) {
+    Value& a = sp[-2];
+    const Value& b = sp[-1];
+    if (a.journaled() || b.journaled()) return chainJournaled(sp);
+    if (a.isList()) {
+        if (b.isInt() && (a.isPackedList() || a.l->items.empty())) {
+            // Integers onto an empty list or a packed one stay packed.
+            if (!a.isPackedList()) a = Value::packedList(0, 0);
+            a.mutPacked().push_back(b.i);
+        } else if (b.isNumber()) {
+            a.mutList().push_back(b);
+        } else if (b.isList()) {
+            if (&a.listItems() == &b.listItems()) return false;
+            std::vector<Value>& items = a.mutList();
+            items.insert(items.end(), b.listItems().begin(), b.listItems().end());
+        } else {
             return false;
+        }
+        return true;
     }
-}
-
-static_assert(OP_LIT_NE - OP_LIT_LT == OP_NE - OP_LT && OP_LIT_LT - OP_LIT_ADD == OP_LT - OP_ADD,
-              "the fused literal operations follow the order of the words they fuse");
-
-inline bool compareWith(Op comparison, int32_t a, int32_t k) {
-    switch (comparison) {
-        case OP_LT: return a < k;
-        case OP_GT: return a > k;
-        case OP_LE: return a <= k;
-        case OP_GE: return a >= k;
-        case OP_EQ: return a == k;
-        default: return a != k;
+    if (a.isStr()) {
+        if (b.isByte()) a.mutStr().push_back(char(b.i));
+        else if (b.isStr() && a.s != b.s) a.mutStr() += b.strBytes();
+        else return false;
+        return true;
     }
-}
-
-// a op k for a fused literal operation on the literal item lit; false
-// when the result leaves the integer range.
-[[gnu::always_inline]] inline bool literalResult(Op op, int32_t a32, const Item& lit, int32_t& result) {
-    const int32_t k = lit.payload.i;
-    int64_t a = a32;
-    int64_t r;
-    switch (op) {
-        case OP_LIT_ADD: r = a + k; break;
-        case OP_LIT_SUB: r = a - k; break;
-        case OP_LIT_MUL: r = a * k; break;
-        case OP_LIT_LT:
-        case OP_LIT_GT:
-        case OP_LIT_LE:
-        case OP_LIT_GE:
-        case OP_LIT_EQ:
-        case OP_LIT_NE:
-            r = compareWith(Op(op - OP_LIT_LT + OP_LT), a32, k);
-            break;
-        case OP_LIT_MOD:  // always in range
-            result = fixedMod(a32, lit.divisorMagic, uint32_t(lit.number), k);
-            return true;
-        default: return false;
-    }
-    if (r < MIN_INT || r > MAX_INT) return false;
-    result = int32_t(r);
-    return true;
-}
-
-// An integer literal k and the word after it in one step: a k op.
-template <Op O>
-[[gnu::always_inline]] inline bool runLiteral(const Item& lit, Value*& sp) {
-    if (!topIsInt(sp)) return false;
-    int32_t r;
-    if (!literalResult(O, sp[-1].i, lit, r)) return false;
-    sp[-1].setInt(r);
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -309,12 +227,12 @@ void enterUserWord(int32_t id) {
     platform::checkSafePoint();
     if (callStack.size() >= MAX_CALL_DEPTH)
         raiseFailure(FAIL_OUT_OF_MEMORY, "user-word calls nested deeper than " + std::to_string(MAX_CALL_DEPTH));
-    const std::vector<Item>& body = *userWords[index].body;
+    const UserWord& w = userWords[index];
     if (callStack.size() == callStack.capacity())
         callStack.reserve(std::min(MAX_CALL_DEPTH, std::max<size_t>(64, callStack.size() * 2)));
     callStack.push_back(CallFrame{items, itemCount, pitem});
-    items = body.data();
-    itemCount = int32_t(body.size());
+    items = w.bodyItems;
+    itemCount = w.bodyCount;
     pitem = 0;
 }
 
@@ -325,39 +243,25 @@ constexpr long FUZZ_STEP_BUDGET = 200000;
 
 LoopWatch loopWatch;
 
-// Threaded dispatch: every operation ends with its own jump to the next
-// item's operation (labels as values), which branch predictors follow far
-// better than one shared switch. Watched is false for process(): the
-// watcher's tests below compile away.
 template <bool Watched>
-void runLoop() {
+void runItems() {
     const size_t base = callStack.size();
     const ptrdiff_t baseBytes = ptrdiff_t(base * sizeof(CallFrame));  // the caller's depth, as an offset
     const Item* list = items;
     int32_t count = itemCount;
-    int32_t pc = 1;
+    const Item* ip = list;
     Value* sp = stack.top;
-    const Item* it = nullptr;
-    bool flag = false;  // a condition on its way to an "if"
+    Value* limit = stack.limit;
+    Value* vars = varTable.data();
+    uint32_t tk = kindOf(sp[-1]);  // the cached top (see above)
+    uint64_t tb = sp[-1].bits;
+    bool flag = false;        // a condition on its way to an "if"
     bool handedOver = false;  // the globals hold the place (a handler runs)
+    [[maybe_unused]] const Item* ran = nullptr;  // the item that ran last, for the watcher
 #ifdef ZARVEX_FUZZ
     long steps = 0;
 #endif
-    // Hands the place to the globals before anything but the loop runs.
-    auto handOver = [&] {
-        items = list;
-        itemCount = count;
-        pitem = pc;
-        stack.top = sp;
-        handedOver = true;
-    };
-    auto takeBack = [&] {
-        pc = pitem;
-        sp = stack.top;
-        list = items;
-        count = itemCount;
-        handedOver = false;
-    };
+
     static void* const labels[] = {
         &&op_call, &&op_push, &&op_pushvar, &&op_user, &&op_bad,
         &&op_add,  &&op_sub,  &&op_mul,     &&op_lt,   &&op_gt,  &&op_le, &&op_ge, &&op_eq, &&op_ne,
@@ -365,363 +269,625 @@ void runLoop() {
         &&op_takevar,
         &&op_mod, &&op_not, &&op_nip, &&op_get, &&op_set, &&op_chain,
         &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
-        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if, &&op_dup_lit, &&op_var_update,
-        &&op_lit_swap_set, &&op_setvar, &&op_endwhile, &&op_lit_cmp_endwhile,
+        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if,
+        &&op_dup_lit_add, &&op_dup_lit_sub, &&op_dup_lit_mul, &&op_dup_lit_lt, &&op_dup_lit_gt,
+        &&op_dup_lit_le, &&op_dup_lit_ge, &&op_dup_lit_eq, &&op_dup_lit_ne, &&op_dup_lit_mod,
+        &&op_dup_lit_cmp_if,
+        &&op_var_update, &&op_lit_swap_set, &&op_setvar, &&op_endwhile, &&op_lit_cmp_endwhile,
         &&op_put, &&op_del, &&op_take_get, &&op_refill_set,
+        &&op_end, &&op_pushnum,
+        &&op_if_static, &&op_else_static, &&op_while_static, &&op_endwhile_static,
+        &&op_lit_cmp_if_static, &&op_dup_lit_cmp_if_static, &&op_lit_cmp_endwhile_static,
+        &&op_nop,
     };
-    static_assert(sizeof labels / sizeof labels[0] == OP_REFILL_SET + 1, "one label per operation");
+    static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
 
+#define SPILL() (sp[-1].kind = Kind(tk), sp[-1].bits = tb)
+#define FILL() (tk = kindOf(sp[-1]), tb = sp[-1].bits)
+// The top goes below a new one (room for it checked already).
+#define PUSH_TOP() (SPILL(), ++sp)
+#define POP_TOP() (--sp, FILL())
+// Hands the place to the globals before anything but the loop runs.
+#define HAND_OVER()                       \
+    do {                                  \
+        SPILL();                          \
+        stack.top = sp;                   \
+        items = list;                     \
+        itemCount = count;                \
+        pitem = int32_t(ip - list) + 1;   \
+        handedOver = true;                \
+    } while (0)
+// Takes it back, and goes on at the item after pitem.
+#define TAKE_BACK_AND_GO_ON()                                     \
+    do {                                                          \
+        sp = stack.top;                                           \
+        limit = stack.limit;                                      \
+        FILL();                                                   \
+        list = items;                                             \
+        count = itemCount;                                        \
+        vars = varTable.data();                                   \
+        handedOver = false;                                       \
+        if (uint32_t(pitem) > uint32_t(count)) goto end_of_list; \
+        ip = list + pitem;                                        \
+        DISPATCH();                                               \
+    } while (0)
+#define GROW()                  \
+    do {                        \
+        SPILL();                \
+        stack.top = sp;         \
+        stack.grow();           \
+        sp = stack.top;         \
+        limit = stack.limit;    \
+    } while (0)
 #ifdef ZARVEX_FUZZ
-#define BUDGET()                                \
-    if (++steps > FUZZ_STEP_BUDGET) {           \
-        handOver();                             \
-        platform::exitProcess(0);               \
+#define BUDGET()                          \
+    if (++steps > FUZZ_STEP_BUDGET) {     \
+        HAND_OVER();                      \
+        platform::exitProcess(0);         \
     }
 #else
 #define BUDGET()
 #endif
 // The profiler's look at the loop: the list and the item that ran last,
 // once its timer has ticked.
-#define WATCH()                                                  \
-    if constexpr (Watched) {                                     \
-        if (loopWatch.ticks && it) loopWatch.sample(list, it);   \
+#define WATCH()                                                    \
+    if constexpr (Watched) {                                       \
+        if (loopWatch.ticks && ran) loopWatch.sample(list, ran);   \
+        ran = ip;                                                  \
     }
-#define DISPATCH()                                                   \
-    do {                                                             \
-        BUDGET() WATCH()                                             \
-        if (uint32_t(pc - 1) >= uint32_t(count)) goto end_of_list;  \
-        it = &list[pc - 1];                                          \
-        goto* labels[it->op];                                        \
+#define DISPATCH()                        \
+    do {                                  \
+        BUDGET() WATCH()                  \
+        goto* labels[ip->op];             \
     } while (0)
-// The next item in order: one step of the cursor.
-#define NEXT()                                                      \
-    do {                                                            \
-        BUDGET() WATCH()                                            \
-        if (uint32_t(pc) >= uint32_t(count)) goto end_of_list;     \
-        ++pc;                                                       \
-        ++it;                                                       \
-        goto* labels[it->op];                                       \
-    } while (0)
-// The item n items on, past the ones a fused operation ran with it.
-#define SKIP(n)                                                      \
-    do {                                                             \
-        BUDGET() WATCH()                                             \
-        pc += n;                                                     \
-        if (uint32_t(pc - 1) >= uint32_t(count)) goto end_of_list;  \
-        it += n;                                                     \
-        goto* labels[it->op];                                        \
-    } while (0)
-// The item after pc, once pc may have moved anywhere.
-#define NEXT_JUMPED() \
+#define NEXT()        \
     do {              \
-        ++pc;         \
+        ++ip;         \
         DISPATCH();   \
     } while (0)
-// A signal's request, looked at on every call and every jump back:
-// SAFE_POINT(exit) goes to the out-of-the-way exit when one is set. On
-// x86-64 the test is one compare with memory and one branch.
+// The item n items on: past the ones a fused operation ran with it, or to
+// a static block's target.
+#define SKIP(n)       \
+    do {              \
+        ip += (n);    \
+        DISPATCH();   \
+    } while (0)
+// The item at 0-based position k, which link fields or a frame gave: a
+// place past the list's end ends the list like running off it.
+#define JUMP_TO(k)                                            \
+    do {                                                      \
+        int64_t k_ = (k);                                     \
+        if (uint64_t(k_) >= uint64_t(count)) goto end_of_list; \
+        ip = list + k_;                                       \
+        DISPATCH();                                           \
+    } while (0)
+// A jump back to the place JUMP_TO(k) would go, looking at a signal's
+// request on the way.
+#define JUMP_BACK(k)                                          \
+    do {                                                      \
+        int64_t k_ = (k);                                     \
+        if (uint64_t(k_) >= uint64_t(count)) goto end_of_list; \
+        ip = list + k_;                                       \
+        SAFE_POINT();                                         \
+        DISPATCH();                                           \
+    } while (0)
+// A signal's request, looked at on every call and every jump back once ip
+// holds the next item: SAFE_POINT() goes to the out-of-the-way safe_point
+// when one is set. On x86-64 the test is one compare with memory and one
+// branch.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define SAFE_POINT(exit) \
-    asm goto("cmpb $0, %0\n\tjne %l1" : : "m"(platform::safePointRequested) : "cc" : exit)
+#define SAFE_POINT() asm goto("cmpb $0, %0\n\tjne %l1" : : "m"(platform::safePointRequested) : "cc" : safe_point)
 #else
-#define SAFE_POINT(exit) \
-    if (platform::safePointRequested.load(std::memory_order_relaxed)) [[unlikely]] goto exit
+#define SAFE_POINT() \
+    if (platform::safePointRequested.load(std::memory_order_relaxed)) [[unlikely]] goto safe_point
 #endif
-// Only "if", "else" and "endwhile" move pc.
-#define INLINE(op, label)                                                                   \
-    label:                                                                                  \
-    if (runInline<op>(*it, pc, sp)) {                                                       \
-        if constexpr (op == OP_IF || op == OP_ELSE || op == OP_ENDWHILE)                    \
-            NEXT_JUMPED();                                                                  \
-        else                                                                                \
-            NEXT();                                                                         \
-    }                                                                                       \
+#define LITERAL(O, label)                                    \
+    label : {                                                \
+        int32_t r;                                           \
+        if (tk == INT && literalResult<O>(int32_t(tb), *ip, r)) { \
+            tb = uint32_t(r);                                \
+            SKIP(2);                                         \
+        }                                                    \
+        goto op_push;                                        \
+    }
+// "dup" and the fused literal operation after it: the copy goes below,
+// the result becomes the top.
+#define DUP_LITERAL(O, label)                                \
+    label : {                                                \
+        int32_t r;                                           \
+        if (tk == INT && sp != limit && literalResult<O>(int32_t(tb), ip[1], r)) { \
+            PUSH_TOP();                                      \
+            tb = uint32_t(r);                                \
+            SKIP(3);                                         \
+        }                                                    \
+        goto op_dup;                                         \
+    }
+#define ARITHMETIC(O, label)                    \
+    label:                                      \
+    if (arithmetic<O>(sp[-2], tk, tb)) {        \
+        --sp; /* a was a number */              \
+        NEXT();                                 \
+    }                                           \
     goto op_call;
-#define LITERAL(op, label)                                  \
-    label:                                                  \
-    if (runLiteral<op>(*it, sp)) {                          \
-        SKIP(2);                                            \
-    }                                                       \
-    goto op_push;
+#define COMPARISON(O, label)                                              \
+    label:                                                                \
+    if ((kindOf(sp[-2]) | tk) == INT) {                                   \
+        tb = uint32_t(compareWith(O, sp[-2].i, int32_t(tb)));             \
+        --sp;                                                             \
+        NEXT();                                                           \
+    }                                                                     \
+    goto op_call;
 
     try {
         DISPATCH();
 
-    // A jump may leave the list (a block that crossed a definition, an
-    // "endfor" of another list): that ends the list like running off it.
+    // The end of a list, or a jump that left it (a block that crossed a
+    // definition, an "endfor" of another list): back to the caller.
+    op_end:
     end_of_list:
         if (reinterpret_cast<const char*>(callStack.top) - reinterpret_cast<const char*>(callStack.first) == baseBytes) {
-            handOver();
+            SPILL();
+            stack.top = sp;
+            items = list;
+            itemCount = count;
+            pitem = count;
             return;
         }
         {
-            const CallFrame& f = callStack.back();
+            const CallFrame& f = *--callStack.top;
             list = f.items;
             count = f.count;
-            pc = f.pitem + 1;
-            callStack.pop_back();
+            ip = list + f.pitem;  // the item after the call
         }
         DISPATCH();
 
     op_push:
-        if (sp == stack.limit) {
-            handOver();
-            stack.grow();
-            takeBack();
-        }
-        new (sp++) Value(it->payload);
+        if (sp == limit) GROW();
+        PUSH_TOP();
+        tk = kindOf(ip->payload);
+        tb = ip->payload.bits;
+        retainBits(tk, tb);
         NEXT();
 
-    op_pushvar:
-        if (sp == stack.limit) {
-            handOver();
-            stack.grow();
-            takeBack();
-        }
-        new (sp++) Value(varTable[it->number - 1]);
+    op_pushnum:
+        if (sp == limit) GROW();
+        PUSH_TOP();
+        tk = kindOf(ip->payload);
+        tb = ip->payload.bits;
         NEXT();
 
-    // «k < if» and the like: the comparison's flag goes straight to the "if"
-    // two items on, which then acts exactly as it would on the flag.
-    op_lit_cmp_if:
-        if (topIsInt(sp)) {
-            flag = comparedTrue(it->number, sp[-1].i, it->payload.i);
-            --sp;  // an integer: nothing to release
-            pc += 2;
-            goto if_on_flag;
-        }
-        goto op_push;
+    op_pushvar: {
+        if (sp == limit) GROW();
+        const Value& v = vars[ip->number - 1];
+        PUSH_TOP();
+        tk = kindOf(v);
+        tb = v.bits;
+        retainBits(tk, tb);
+        NEXT();
+    }
 
-    // «k < endwhile» and the like: the flag goes straight to the "endwhile".
-    op_lit_cmp_endwhile:
-        if (topIsInt(sp) && !ifstack.empty()) {
-            flag = comparedTrue(it->number, sp[-1].i, it->payload.i);
-            --sp;  // an integer: nothing to release
-            if (flag) {
-                pc = ifstack.back().opener;
-                SAFE_POINT(safe_point_jumped);
+    // A read whose variable is stored into before anything reads it: a
+    // string or list that only the variable holds moves to the stack, and
+    // the slot is marked lent until the store overwrites it.
+    op_takevar: {
+        if (sp == limit) GROW();
+        Value& v = vars[ip->number - 1];
+        PUSH_TOP();
+        tk = kindOf(v);
+        tb = v.bits;
+        if (isSeqKind(tk)) {
+            if (holders(v) == 1) {
+                lendVariable(ip->number);
+                v.kind = LENT;  // moved out
+                v.bits = 0;
             } else {
-                ifstack.pop_back();
-                pc += 2;
-            }
-            NEXT_JUMPED();
-        }
-        goto op_push;
-
-    // "dup" and the fused literal operation after it, without the copy:
-    // «dup 1 -» pushes top - 1, «dup 0 > if» tests the top and keeps it.
-    op_dup_lit: {
-        const Item& lit = list[pc];
-        if (sp != stack.limit && topIsInt(sp)) {
-            if (lit.op == OP_LIT_CMP_IF) {
-                flag = comparedTrue(lit.number, sp[-1].i, lit.payload.i);
-                pc += 3;
-                goto if_on_flag;
-            }
-            int32_t r;
-            if (literalResult(lit.op, sp[-1].i, lit, r)) {
-                new (sp++) Value(Value::integer(r));
-                SKIP(3);
+                retainBits(tk, tb);
             }
         }
-        goto op_dup;
+        NEXT();
     }
 
-    // The "if" at pc, on a flag already taken from the stack.
-    if_on_flag: {
-        const Item& opener = list[pc - 1];
-        ifstack.push_back(BlockFrame{pc, opener.elseOffset, opener.endOffset});
-        if (!flag) pc += opener.elseOffset != 0 ? opener.elseOffset : opener.endOffset - 1;
-        NEXT_JUMPED();
-    }
+    // "put" and "del" in place on a journaled sequence, else the handler.
+    op_put:
+        if (tk == INT && sp[-3].journaled()) {
+            SPILL();
+            if (putJournaled(sp)) {
+                sp[-2].~Value();
+                sp -= 2;  // p is an integer
+                FILL();
+                NEXT();
+            }
+        }
+        goto op_call;
+
+    op_del:
+        if (tk == INT && sp[-2].journaled()) {
+            SPILL();
+            if (delJournaled(sp)) {
+                POP_TOP();  // p is an integer
+                NEXT();
+            }
+        }
+        goto op_call;
+
+    // A "get" that may hand its element out of the list, and the "set"
+    // that puts it back.
+    op_take_get:
+        if (tk == INT && sp[-2].isList()) {
+            SPILL();
+            if (takeElement(sp)) {
+                FILL();
+                NEXT();
+            }
+        }
+        goto op_get;
+
+    op_refill_set:
+        if (!openHoles.empty() && tk == INT) {
+            SPILL();
+            if (refillElement(sp)) {
+                sp[-2].~Value();
+                sp -= 2;  // p is an integer
+                FILL();
+                NEXT();
+            }
+        }
+        goto op_set;
+
+    // «var x»: the top moves into x's slot once the old value is released,
+    // and the loop skips the name.
+    op_setvar:
+        if (tk != GUARD) {
+            Value& slot = vars[ip->number - 1];
+            slot.~Value();
+            slot.kind = Kind(tk);
+            slot.bits = tb;
+            POP_TOP();
+            SKIP(2);
+        }
+        goto op_call;
 
     // «v a b set var v»: when b is a position inside the list (or a string
     // and a a character code) in v, a replaces that element in place; the
     // stack is as it would be after the six items. Anything else runs them
     // one by one.
     op_var_update: {
-        Value& target = varTable[it->number - 1];
-        const Item& ia = list[pc];
-        const Item& ib = list[pc + 1];
-        const Value& a = ia.kind == VARIABLE ? varTable[ia.number - 1] : ia.payload;
-        const Value& b = ib.kind == VARIABLE ? varTable[ib.number - 1] : ib.payload;
-        if (b.isInt() && setInPlace(target, b.i, a)) {
-            SKIP(6);
-        }
+        Value& target = vars[ip->number - 1];
+        const Item& ia = ip[1];
+        const Item& ib = ip[2];
+        const Value& a = ia.kind == VARIABLE ? vars[ia.number - 1] : ia.payload;
+        const Value& b = ib.kind == VARIABLE ? vars[ib.number - 1] : ib.payload;
+        if (b.isInt() && setInPlace(target, b.i, a)) SKIP(6);
         goto op_takevar;
     }
+
+    op_user: {
+        if constexpr (Watched) loopWatch.call(ip->number);
+        // The common case inline: a defined word, and room for a frame
+        // (the frame stack never grows beyond the depth limit).
+        const UserWord* w = ip->word;
+        if (w->hasBody && !callStack.full()) {
+            *callStack.top++ = CallFrame{list, count, int32_t(ip - list) + 1};
+            list = w->bodyItems;
+            count = w->bodyCount;
+            ip = list;
+            SAFE_POINT();
+            DISPATCH();
+        }
+        HAND_OVER();
+        enterUserWord(ip->number);
+        TAKE_BACK_AND_GO_ON();
+    }
+
+    op_call:
+        if constexpr (Watched) {
+            if (ip->handler == myexec && tk == INT) loopWatch.call(int32_t(tb));
+            else if (ip->handler == ended) loopWatch.ending();
+        }
+        HAND_OVER();
+        ip->handler();
+        TAKE_BACK_AND_GO_ON();
+
+    op_bad:
+        HAND_OVER();
+        if constexpr (Watched) loopWatch.ending();
+        notRecognizedItem(*ip);
+
+        ARITHMETIC(OP_ADD, op_add)
+        ARITHMETIC(OP_SUB, op_sub)
+        ARITHMETIC(OP_MUL, op_mul)
+        COMPARISON(OP_LT, op_lt)
+        COMPARISON(OP_GT, op_gt)
+        COMPARISON(OP_LE, op_le)
+        COMPARISON(OP_GE, op_ge)
+        COMPARISON(OP_EQ, op_eq)
+        COMPARISON(OP_NE, op_ne)
+
+    op_mod:
+        if ((kindOf(sp[-2]) | tk) == INT && uint32_t(tb) != 0) {
+            tb = uint32_t(flooredMod(sp[-2].i, int32_t(tb)));
+            --sp;
+            NEXT();
+        }
+        goto op_call;
+
+    op_not:
+        if (tk <= FLOAT) {
+            tb = tk == INT && uint32_t(tb) == 0;
+            tk = INT;
+            NEXT();
+        }
+        goto op_call;
+
+    op_dup:
+        if (tk != GUARD && sp != limit) {
+            PUSH_TOP();
+            retainBits(tk, tb);
+            NEXT();
+        }
+        goto op_call;
+
+    op_over:
+        if (kindOf(sp[-2]) != GUARD && sp != limit) {
+            PUSH_TOP();
+            tk = kindOf(sp[-3]);
+            tb = sp[-3].bits;
+            retainBits(tk, tb);
+            NEXT();
+        }
+        goto op_call;
+
+    op_drop:
+        if (tk != GUARD) {
+            releaseBits(tk, tb);
+            POP_TOP();
+            NEXT();
+        }
+        goto op_call;
+
+    op_swap:
+        if (kindOf(sp[-2]) != GUARD) {
+            uint32_t k = kindOf(sp[-2]);
+            uint64_t b = sp[-2].bits;
+            sp[-2].kind = Kind(tk);
+            sp[-2].bits = tb;
+            tk = k;
+            tb = b;
+            NEXT();
+        }
+        goto op_call;
+
+    op_nip:
+        if (kindOf(sp[-2]) != GUARD) {
+            sp[-2].~Value();
+            --sp;  // the top stays
+            NEXT();
+        }
+        goto op_call;
+
+    op_get:
+        // s p -- s x for a list or string and a position inside it.
+        if (tk == INT && sp[-2].isSeq()) {
+            int64_t k = wordPosition(sp[-2], int32_t(tb));
+            if (k >= 0) {
+                Value x = sp[-2].seqAt(size_t(k));
+                tk = kindOf(x);
+                tb = x.bits;
+                x.kind = Kind::Int;  // the top holds it now
+                NEXT();
+            }
+        }
+        goto op_call;
+
+    op_set:
+        // s x p -- s' (with fewer than three values, s is a guard and no sequence)
+        if (tk == INT && setInPlace(sp[-3], int32_t(tb), std::move(sp[-2]))) {
+            sp[-2].~Value();
+            sp -= 2;
+            FILL();
+            NEXT();
+        }
+        goto op_call;
+
+    op_chain:
+        // a b -- c when c is a appended with b and keeps a's kind.
+        if (kindOf(sp[-2]) != GUARD) {
+            SPILL();
+            if (chainInPlace(sp)) {
+                (--sp)->~Value();
+                FILL();
+                NEXT();
+            }
+        }
+        goto op_call;
 
     // «k swap set» on s p: element p of the list (or string, for a
     // character code) s becomes k, as the three items would leave it.
     op_lit_swap_set:
-        if (topIsInt(sp)) {
-            if (setInPlace(sp[-2], sp[-1].i, it->payload)) {
-                --sp;  // p is an integer
-                SKIP(3);
-            }
+        if (tk == INT && setInPlace(sp[-2], int32_t(tb), ip->payload)) {
+            POP_TOP();  // p is an integer
+            SKIP(3);
         }
         goto op_push;
 
-    // «var x»: the top value moves into x's slot (its bytes, once the old
-    // value is released) and the loop skips the name.
-    op_setvar:
-        if (sp != stack.base) {
-            Value& slot = varTable[it->number - 1];
-            slot.~Value();
-            --sp;
-            // Kind and payload one by one, as they were written: one
-            // 16-byte read of the two would stall store forwarding.
-            slot.kind = sp->kind;
-            slot.bits = sp->bits;
-            SKIP(2);
+    // Blocks with frames on ifstack.
+    op_if:
+        if (ip->linked && tk != GUARD) {
+            flag = trueBits(tk, tb);
+            releaseBits(tk, tb);
+            POP_TOP();
+            goto if_on_flag;
         }
         goto op_call;
 
-    // "endfor" of a loop over integers. A body that starts with «var j»
-    // takes the next count straight into j instead of through the stack.
+    // «k < if» and the like: the comparison's flag goes straight to the "if"
+    // two items on, which then acts exactly as it would on the flag.
+    op_lit_cmp_if:
+        if (tk == INT) {
+            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            POP_TOP();  // an integer: nothing to release
+            ip += 2;
+            goto if_on_flag;
+        }
+        goto op_push;
+
+    op_dup_lit_cmp_if:
+        if (tk == INT) {
+            flag = comparedTrue(ip[1].number, int32_t(tb), ip[1].payload.i);
+            ip += 3;
+            goto if_on_flag;
+        }
+        goto op_dup;
+
+    // The "if" at ip, on a flag already taken from the stack.
+    if_on_flag: {
+        int32_t pc = int32_t(ip - list) + 1;
+        ifstack.push_back(BlockFrame{pc, ip->elseOffset, ip->endOffset});
+        if (!flag) JUMP_TO(pc + (ip->elseOffset != 0 ? ip->elseOffset : ip->endOffset - 1));
+        NEXT();
+    }
+
+    op_else:
+        if (!ifstack.empty()) {
+            const BlockFrame& f = ifstack.back();
+            JUMP_TO(f.opener + f.endOffset - 1);
+        }
+        goto op_call;
+
+    op_endif:
+        if (!ifstack.empty()) {
+            ifstack.pop_back();
+            NEXT();
+        }
+        goto op_call;
+
+    op_endwhile:
+        if (tk != GUARD && !ifstack.empty()) {
+            flag = trueBits(tk, tb);
+            releaseBits(tk, tb);
+            POP_TOP();
+            if (flag) JUMP_BACK(ifstack.back().opener);
+            ifstack.pop_back();
+            NEXT();
+        }
+        goto op_call;
+
+    // «k < endwhile» and the like: the flag goes straight to the "endwhile".
+    op_lit_cmp_endwhile:
+        if (tk == INT && !ifstack.empty()) {
+            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            POP_TOP();  // an integer: nothing to release
+            if (flag) JUMP_BACK(ifstack.back().opener);
+            ifstack.pop_back();
+            SKIP(3);
+        }
+        goto op_push;
+
+    // Static blocks (see static_blocks.cpp): no frames, jumps by jump.
+    // Only an empty stack leaves them to their handlers, which fail.
+    op_if_static:
+        if (tk != GUARD) {
+            flag = trueBits(tk, tb);
+            releaseBits(tk, tb);
+            POP_TOP();
+            if (!flag) SKIP(ip->jump);
+            NEXT();
+        }
+        goto op_call;
+
+    op_lit_cmp_if_static:
+        if (tk == INT) {
+            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            POP_TOP();
+            if (!flag) SKIP(ip->jump);
+            SKIP(3);
+        }
+        goto op_push;
+
+    op_dup_lit_cmp_if_static:
+        if (tk == INT) {
+            if (!comparedTrue(ip[1].number, int32_t(tb), ip[1].payload.i)) SKIP(ip->jump);
+            SKIP(4);
+        }
+        goto op_dup;
+
+    op_else_static:
+        SKIP(ip->jump);
+
+    op_nop:
+        NEXT();
+
+    op_while_static:
+        if (tk != GUARD) {
+            flag = trueBits(tk, tb);
+            releaseBits(tk, tb);
+            POP_TOP();
+            if (!flag) SKIP(ip->jump);
+            NEXT();
+        }
+        goto op_call;
+
+    op_endwhile_static:
+        if (tk != GUARD) {
+            flag = trueBits(tk, tb);
+            releaseBits(tk, tb);
+            POP_TOP();
+            if (flag) {
+                ip += ip->jump;
+                SAFE_POINT();
+                DISPATCH();
+            }
+            NEXT();
+        }
+        goto op_call;
+
+    op_lit_cmp_endwhile_static:
+        if (tk == INT) {
+            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            POP_TOP();
+            if (flag) {
+                ip += ip->jump;
+                SAFE_POINT();
+                DISPATCH();
+            }
+            SKIP(3);
+        }
+        goto op_push;
+
+    // "endfor" of a loop over integers in the list that holds its "for". A
+    // body that starts with «var j» takes the next count straight into j
+    // instead of through the stack.
     op_endfor:
         if (!rstack.empty()) {
             ForFrame& f = rstack.back();
-            if (f.intStep != 0) {
+            if (f.intStep != 0 && f.list == list) {
                 int32_t next = f.counter.i + f.step.i;
                 if (!(f.intStep > 0 ? next <= f.limit.i : f.limit.i <= next)) {
                     rstack.pop_back();
                     NEXT();
                 }
-                if (f.counterSlot != 0 && f.list == list) {
+                if (f.counterSlot != 0) {
                     f.counter.bits = uint32_t(next);
-                    Value& slot = varTable[f.counterSlot - 1];
+                    Value& slot = vars[f.counterSlot - 1];
                     if (slot.isNumber()) slot.setInt(next);
                     else slot = Value::integer(next);
-                    pc = f.position + 2;
-                    SAFE_POINT(safe_point_jumped);
-                    NEXT_JUMPED();
+                    ip = list + f.position + 2;
+                    SAFE_POINT();
+                    DISPATCH();
                 }
-                if (sp != stack.limit) {
+                if (sp != limit) {
                     f.counter.bits = uint32_t(next);
-                    new (sp++) Value(Value::integer(next));
-                    pc = f.position;
-                    SAFE_POINT(safe_point_jumped);
-                    NEXT_JUMPED();
+                    PUSH_TOP();
+                    tk = INT;
+                    tb = uint32_t(next);
+                    ip = list + f.position;
+                    SAFE_POINT();
+                    DISPATCH();
                 }
             }
         }
         goto op_call;
 
-    // A read whose variable is stored into before anything reads it: a
-    // string or list that only the variable holds moves to the stack, and
-    // the slot is marked lent until the store overwrites it.
-    op_takevar:
-        if (sp == stack.limit) {
-            handOver();
-            stack.grow();
-            takeBack();
-        }
-        {
-            Value& v = varTable[it->number - 1];
-            if (!v.isSeq()) {
-                sp->kind = v.kind;
-                sp->bits = v.bits;
-                ++sp;
-            } else if (holders(v) == 1) {
-                lendVariable(it->number);
-                new (sp++) Value(std::move(v));
-                v.kind = LENT;
-            } else {
-                new (sp++) Value(v);
-            }
-        }
-        NEXT();
-
-    op_put:
-        if (sp - stack.base >= 3 && sp[-3].journaled() && putJournaled(sp)) {
-            --sp;  // p is an integer
-            (--sp)->~Value();
-            NEXT();
-        }
-        goto op_call;
-
-    op_del:
-        if (sp - stack.base >= 2 && sp[-2].journaled() && delJournaled(sp)) {
-            --sp;  // p is an integer
-            NEXT();
-        }
-        goto op_call;
-
-    op_take_get:
-        if (sp - stack.base >= 2 && takeElement(sp)) NEXT();
-        goto op_get;
-
-    op_refill_set:
-        if (!openHoles.empty() && sp - stack.base >= 3 && refillElement(sp)) {
-            --sp;  // p is an integer
-            (--sp)->~Value();
-            NEXT();
-        }
-        goto op_set;
-
-    op_user: {
-        if constexpr (Watched) loopWatch.call(it->number);
-        // The common case inline: a defined word, and room for a frame
-        // (the frame stack never grows beyond the depth limit).
-        const UserWord* w = it->word;
-        if (w->hasBody && !callStack.full()) {
-            *callStack.top++ = CallFrame{list, count, pc};
-            list = w->bodyItems;
-            count = w->bodyCount;
-            pc = 1;
-            SAFE_POINT(safe_point_entered);
-            DISPATCH();
-        }
-        handOver();
-        enterUserWord(it->number);
-        takeBack();
-        NEXT_JUMPED();
-    }
-
-    op_bad:
-        handOver();
-        if constexpr (Watched) loopWatch.ending();
-        notRecognizedItem(*it);
-
-    op_call:
-        if constexpr (Watched) {
-            if (it->handler == myexec && sp != stack.base && sp[-1].isInt()) loopWatch.call(sp[-1].i);
-            else if (it->handler == ended) loopWatch.ending();
-        }
-        handOver();
-        it->handler();
-        takeBack();
-        NEXT_JUMPED();
-
-        INLINE(OP_ADD, op_add)
-        INLINE(OP_SUB, op_sub)
-        INLINE(OP_MUL, op_mul)
-        INLINE(OP_LT, op_lt)
-        INLINE(OP_GT, op_gt)
-        INLINE(OP_LE, op_le)
-        INLINE(OP_GE, op_ge)
-        INLINE(OP_EQ, op_eq)
-        INLINE(OP_NE, op_ne)
-        INLINE(OP_DUP, op_dup)
-        INLINE(OP_DROP, op_drop)
-        INLINE(OP_SWAP, op_swap)
-        INLINE(OP_OVER, op_over)
-        INLINE(OP_IF, op_if)
-        INLINE(OP_ELSE, op_else)
-        INLINE(OP_ENDIF, op_endif)
-        INLINE(OP_MOD, op_mod)
-        INLINE(OP_NOT, op_not)
-        INLINE(OP_NIP, op_nip)
-        INLINE(OP_GET, op_get)
-        INLINE(OP_SET, op_set)
-        INLINE(OP_CHAIN, op_chain)
-    op_endwhile:
-        if (runInline<OP_ENDWHILE>(*it, pc, sp)) {
-            SAFE_POINT(safe_point_jumped);
-            NEXT_JUMPED();
-        }
-        goto op_call;
         LITERAL(OP_LIT_ADD, op_lit_add)
         LITERAL(OP_LIT_SUB, op_lit_sub)
         LITERAL(OP_LIT_MUL, op_lit_mul)
@@ -732,36 +898,51 @@ void runLoop() {
         LITERAL(OP_LIT_EQ, op_lit_eq)
         LITERAL(OP_LIT_NE, op_lit_ne)
         LITERAL(OP_LIT_MOD, op_lit_mod)
+        DUP_LITERAL(OP_LIT_ADD, op_dup_lit_add)
+        DUP_LITERAL(OP_LIT_SUB, op_dup_lit_sub)
+        DUP_LITERAL(OP_LIT_MUL, op_dup_lit_mul)
+        DUP_LITERAL(OP_LIT_LT, op_dup_lit_lt)
+        DUP_LITERAL(OP_LIT_GT, op_dup_lit_gt)
+        DUP_LITERAL(OP_LIT_LE, op_dup_lit_le)
+        DUP_LITERAL(OP_LIT_GE, op_dup_lit_ge)
+        DUP_LITERAL(OP_LIT_EQ, op_dup_lit_eq)
+        DUP_LITERAL(OP_LIT_NE, op_dup_lit_ne)
+        DUP_LITERAL(OP_LIT_MOD, op_dup_lit_mod)
 
-    // A signal's request at a jump back (pc before the next item), or at
-    // the start of a body.
-    safe_point_jumped:
-        handOver();
+    // A signal's request at a jump back or the start of a body, ip at the
+    // next item.
+    safe_point:
+        HAND_OVER();
+        pitem = int32_t(ip - list);  // the loop goes on after pitem
         platform::atSafePoint();
-        takeBack();
-        NEXT_JUMPED();
-    safe_point_entered:
-        handOver();
-        platform::atSafePoint();
-        takeBack();
-        DISPATCH();
+        TAKE_BACK_AND_GO_ON();
     } catch (...) {
-        if (!handedOver) handOver();
+        if (!handedOver) HAND_OVER();
         throw;
     }
+#undef COMPARISON
+#undef ARITHMETIC
+#undef DUP_LITERAL
 #undef LITERAL
-#undef INLINE
 #undef SAFE_POINT
-#undef NEXT_JUMPED
+#undef JUMP_BACK
+#undef JUMP_TO
 #undef SKIP
 #undef NEXT
 #undef DISPATCH
 #undef WATCH
 #undef BUDGET
+#undef GROW
+#undef TAKE_BACK_AND_GO_ON
+#undef HAND_OVER
+#undef POP_TOP
+#undef PUSH_TOP
+#undef FILL
+#undef SPILL
 }
 
-void process() { runLoop<false>(); }
+void process() { runItems<false>(); }
 
-void processWatched() { runLoop<true>(); }
+void processWatched() { runItems<true>(); }
 
 }  // namespace zarvex

@@ -85,6 +85,7 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
             if (list[e].kind == DEFWORD) frontEndNotes.nested.push_back({list[e].token - 1, list[p].token - 1});
             body->push_back(std::move(list[e]));
         }
+        body->reserve(body->size() + 1);  // room for the executor's end mark
         int32_t index = userWordIndex(myWordDictionary.at(name));
         UserWord& w = userWords[size_t(index)];
         w.body = body.get();

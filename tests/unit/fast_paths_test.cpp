@@ -1,0 +1,202 @@
+// The loop's fast paths (inline words, fused items, the cached top of the
+// stack, static blocks, variable moves) against its general paths (every
+// word through its handler, frames for every block): the same programs must
+// print the same output, report the same failure, write the same crash log
+// and end with the same status either way.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/state.hpp"
+#include "driver/run.hpp"
+#include "platform/platform.hpp"
+
+using namespace zarvex;
+
+namespace {
+
+struct Outcome {
+    std::string out, err, log;
+    int status = -1;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs the program in a child process, in a folder of its own.
+Outcome run(const std::string& program, bool general) {
+    char dir[] = "/tmp/zarvex-paths-XXXXXX";
+    if (!mkdtemp(dir)) return {};
+    std::string folder = dir;
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(dir) != 0) _exit(120);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open("out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open("err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0) _exit(121);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        generalPathsOnly = general;
+        int status = runText(program, {"zarvex", "prog.zvx"});
+        platform::flushOut();
+        _exit(status);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    Outcome o;
+    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+    o.out = readFile(folder + "/out");
+    o.err = readFile(folder + "/err");
+    o.log = readFile(folder + "/ex.err");
+    std::system(("rm -rf " + folder).c_str());
+    return o;
+}
+
+void expectSame(const std::string& program) {
+    Outcome fast = run(program, false);
+    Outcome general = run(program, true);
+    EXPECT_EQ(fast.out, general.out) << program;
+    EXPECT_EQ(fast.err, general.err) << program;
+    EXPECT_EQ(fast.log, general.log) << program;
+    EXPECT_EQ(fast.status, general.status) << program;
+    EXPECT_LT(fast.status, 1000) << program;
+}
+
+}  // namespace
+
+TEST(FastPaths, ArithmeticAndComparisons) {
+    for (const char* p : {
+             "1 2 + 7 3 - 6 7 * 1073741823 1 + -1073741824 1 - 65536 65536 * pstack",
+             "0.5 1 + 2 0.25 - 1.5 1.5 * 0.5 0.5 + 1e300 1e300 * pstack",
+             "1 2 < 2 1 < 3 3 <= 4 3 >= 5 5 == 5 6 <> 1.5 2 < pstack",
+             "7 3 mod -7 3 mod 7 -3 mod 1 not 0 not 0.5 not pstack",
+             "5 1000003 mod -5 1000003 mod 10 3 + 10 3 - 10 3 * 10 3 < 10 3 == pstack",
+             "1073741823 1 + 5 dup 1 - dup 1 > 1073741823 dup 1 + pstack",
+             "1 2 \"a\" +",
+             "1 \"a\" <",
+             "{1} 2 *",
+             "5 0 mod",
+             "\"x\" 3 mod",
+             "\"x\" 1 +",
+             "\"x\" dup 1 -",
+             "1.5 not \"s\" not",
+         })
+        expectSame(p);
+}
+
+TEST(FastPaths, StackWords) {
+    for (const char* p : {
+             "1 2 swap 3 over nip dup drop pstack",
+             "\"a\" {1,2} swap over nip dup drop dup pstack",
+             "dup",
+             "1 swap",
+             "1 over",
+             "nip",
+             "drop",
+             "1 nip",
+             "100000 for dup endfor 99999 for + 1000003 mod endfor print",
+         })
+        expectSame(p);
+}
+
+TEST(FastPaths, Blocks) {
+    for (const char* p : {
+             "1 if 10 else 20 endif 0 if 10 else 20 endif 0 if 30 endif 2 if 40 endif pstack",
+             "5 dup 0 > if 1 else 2 endif 0 dup 0 > if 1 else 2 endif pstack",
+             "{} if 1 endif \"\" if 2 endif 0.5 if 3 endif pstack",
+             "10 while dup 1 - dup endwhile pstack",
+             "0 var i i 5 < while i 1 + var i i 5 < endwhile i print",
+             "3 while 1 - dup 0 > endwhile print",
+             "if",
+             "1 if endif endif",
+             "while",
+             "1 while 0 endwhile endwhile",
+             "1 if 2 while 3 endif 0 endwhile pstack",
+             "def f 1 if enddef f 2 endif pstack",
+             "def f endif enddef 1 if f 2 pstack",
+             "1 if def f 3 endif enddef 4 pstack",
+             "1 if 2 else 3 else 4 endif pstack",
+             "0 if 2 else 3 else 4 endif pstack",
+             "3 for 1 if endfor 7 endif pstack",
+             "1 if 3 for endif 2 endfor pstack",
+         })
+        expectSame(p);
+}
+
+TEST(FastPaths, CountingLoops) {
+    for (const char* p : {
+             "0 10 for + endfor 0 1000 for + 1000003 mod endfor pstack",
+             "0 1000000 for + endfor print",
+             "{5,1} for endfor {10,1,-3} for endfor {0,1,0.25} for endfor pstack",
+             "0 var j 5 for var j j print endfor j print",
+             "10 for var j j 3 == if exitfor endif j print endfor",
+             "3 for 2 for endfor endfor pstack",
+             "def f endfor enddef 3 for f 9 pstack",
+             "{\"a\",3} for endfor",
+             "endfor",
+             "{1,2,3,4} for endfor",
+             "\"x\" var j 3 for var j endfor j print",
+             "3 for var j j \"a\" + endfor",
+         })
+        expectSame(p);
+}
+
+TEST(FastPaths, Sequences) {
+    for (const char* p : {
+             "{1,2,3} 2 get \"abc\" 0 get {1,2,3} 9 3 set \"abc\" 65 1 set pstack",
+             "0 5 repeat 7 2 set 1 get {} 1 chain 2 chain {3} chain \"a\" 98 chain \"c\" chain pstack",
+             "{1,2,3} 4 get",
+             "{1,2,3} 5 9 set",
+             "\"abc\" 300 1 set",
+             "5 1 get",
+             "{1,2} dup chain pstack",
+             "\"ab\" dup chain pstack",
+             "{1,2} \"x\" chain pstack",
+             "{1,2} 9 swap 1 swap set pstack",
+             "{1,2,3} 9 swap set",
+             "3 \"x\" chain",
+         })
+        expectSame(p);
+}
+
+TEST(FastPaths, Variables) {
+    for (const char* p : {
+             "0 var x x 1 + var x x 2 * var x x print",
+             "{1,2,3} var v v 9 2 set var v v print v 10 get",
+             "{1,2,3} var v 5 var k v 7 k set var v v print",
+             "\"abc\" var s s 66 1 set var s s print s 999 1 set var s",
+             "0 10 repeat var f 10 for var j f 1 j set var f endfor f print",
+             "{} var l 5 for var j l j chain var l endfor l print",
+             "{1} var l l \"x\" swap 1 swap set var l l print",
+             "var",
+             "{1,2} var v v 1 9 set var v",
+         })
+        expectSame(p);
+}
+
+TEST(FastPaths, UserWords) {
+    for (const char* p : {
+             "def fib dup 1 > if dup 1 - fib swap 2 - fib + endif enddef 20 fib print",
+             "def sq dup * enddef def f sq sq enddef 3 f print getid sq 5 swap exec print",
+             "def deep dup 0 > if 1 - deep endif enddef 100000 deep print",
+             "def g 1 \"a\" + enddef def f g enddef f",
+             "def h 7 quit enddef 1 2 h 3",
+             "undefinedword 5 print",
+             "def w enddef getid w exec 1 print",
+             "def f 1 + enddef f",
+         })
+        expectSame(p);
+}
