@@ -114,8 +114,7 @@ bool putJournaled(Value* sp) {
         if (s.l->isPacked && x.isInt()) {
             s.l->packed.insert(s.l->packed.begin() + std::ptrdiff_t(k), x.i);
         } else {
-            std::vector<Value>& items = unpacked(s).items;
-            items.insert(items.begin() + std::ptrdiff_t(k), x);
+            insertValue(unpacked(s).items, k, x);
         }
     } else {
         if (!x.isByte()) return false;
@@ -139,7 +138,7 @@ bool delJournaled(Value* sp) {
     journalErase(s, k);
     if (s.isStr()) s.s->bytes.erase(k, 1);
     else if (s.l->isPacked) s.l->packed.erase(s.l->packed.begin() + std::ptrdiff_t(k));
-    else s.l->items.erase(s.l->items.begin() + std::ptrdiff_t(k));
+    else eraseValues(s.l->items, k, k + 1);
     settleIfOversized();
     return true;
 }
@@ -190,8 +189,7 @@ bool chainJournaled(Value* sp) {
         if (b.l->isPacked && a.isInt()) {
             b.l->packed.insert(b.l->packed.begin(), a.i);
         } else {
-            std::vector<Value>& items = unpacked(b).items;
-            items.insert(items.begin(), a);
+            insertValue(unpacked(b).items, 0, a);
         }
     }
     a = std::move(b);

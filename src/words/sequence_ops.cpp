@@ -167,14 +167,7 @@ Value insertItem(Value seq, size_t k, Value v) {
         return seq;
     }
     Value list = toCodeList(std::move(seq));
-    std::vector<Value>& items = list.mutList();
-    items.emplace_back();  // room for one more; the integer there is overwritten
-    Value* p = items.data();
-    std::memmove(static_cast<void*>(p + k + 1), static_cast<const void*>(p + k), (items.size() - 1 - k) * sizeof(Value));
-    // Slot k holds a stale copy of the element that moved up: taken over, not released.
-    p[k].kind = v.kind;
-    p[k].bits = v.bits;
-    forget(v);
+    insertValue(list.mutList(), k, std::move(v));
     return list;
 }
 
@@ -189,7 +182,21 @@ void eraseElements(Value& seq, size_t begin, size_t end) {
         ints.erase(ints.begin() + std::ptrdiff_t(begin), ints.begin() + std::ptrdiff_t(end));
         return;
     }
-    std::vector<Value>& items = seq.mutList();
+    eraseValues(seq.mutList(), begin, end);
+}
+
+void insertValue(std::vector<Value>& items, size_t k, Value v) {
+    items.emplace_back();  // room for one more; the integer there is overwritten
+    Value* p = items.data();
+    std::memmove(static_cast<void*>(p + k + 1), static_cast<const void*>(p + k), (items.size() - 1 - k) * sizeof(Value));
+    // Slot k holds a stale copy of the element that moved up: taken over, not released.
+    p[k].kind = v.kind;
+    p[k].bits = v.bits;
+    forget(v);
+}
+
+void eraseValues(std::vector<Value>& items, size_t begin, size_t end) {
+    if (begin == end) return;
     const size_t n = items.size(), gone = end - begin;
     for (size_t k = begin; k < end; ++k) items[k] = Value();
     Value* p = items.data();

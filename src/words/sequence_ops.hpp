@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "values/value.hpp"
 
@@ -89,6 +90,12 @@ Value insertItem(Value seq, size_t k, Value v);
 // seq (end <= length), in place when nothing else holds it; the elements
 // after them move down in one block, and the kind stays.
 void eraseElements(Value& seq, size_t begin, size_t end);
+
+// The same on the items of a list: v inserted before position k, or the
+// items begin..end-1 removed, the items after them moved in one block
+// (values are relocatable).
+void insertValue(std::vector<Value>& items, size_t k, Value v);
+void eraseValues(std::vector<Value>& items, size_t begin, size_t end);
 
 // count copies of x: a string for x a code 7..255, a list otherwise.
 // Failure 52 unless count is an integer of 0 or more.
