@@ -27,18 +27,18 @@ def run(binary, program, script):
     """Runs program in a pty; script(master) types into it. Returns the
     exit status, everything the terminal showed, and whether the terminal
     settings were the same afterwards."""
-    folder = tempfile.mkdtemp()
-    with open(os.path.join(folder, "p.zvx"), "w") as f:
-        f.write(program)
-    pid, master, slave, before = spawn(binary, ["p.zvx"], folder, dict(os.environ, TERM="dumb"))
-    try:
-        shown = script(master, pid)
-        _, status = os.waitpid(pid, 0)
-        shown += drain(master)
-        after = termios.tcgetattr(slave)
-    finally:
-        os.close(master)
-        os.close(slave)
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "p.zvx"), "w") as f:
+            f.write(program)
+        pid, master, slave, before = spawn(binary, ["p.zvx"], folder, dict(os.environ, TERM="dumb"))
+        try:
+            shown = script(master, pid)
+            _, status = os.waitpid(pid, 0)
+            shown += drain(master)
+            after = termios.tcgetattr(slave)
+        finally:
+            os.close(master)
+            os.close(slave)
     return status, shown, before == after
 
 

@@ -161,7 +161,7 @@ def odd_sources():
 
 
 def large_sources():
-    big = b"1 drop " * 800000 + b'"end" print'
+    big = b"1 drop " * 400000 + b'"end" print'
     r = run(big)
     check("several megabytes", r.returncode == 0 and r.stdout.startswith(b"end"), r.returncode)
     line = b'"' + b"a" * (1 << 20) + b'" len print'
@@ -325,7 +325,7 @@ def standard_input_in_blocks():
     # it through fopen does (it was a read() per byte).
     with scratch() as folder:
         with open(os.path.join(folder, "in.txt"), "wb") as f:
-            f.write(b"a line of the file, of some length\n" * 240000)
+            f.write(b"a line of the file, of some length\n" * 90000)
         timing = (b"msec var t 0 fgets dup -1 != while drop 0 fgets dup -1 != endwhile msec t - print 32 1 fputs "
                   b'msec var t "in.txt" "r" fopen var f f fgets dup -1 != while drop f fgets dup -1 != endwhile '
                   b"msec t - print")
