@@ -1,15 +1,18 @@
 // The process entry.
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "core/failure.hpp"
 #include "core/state.hpp"
 #include "driver/options.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
 #include "driver/threads.hpp"
+#include "platform/platform.hpp"
 #include "tools/check.hpp"
 
 namespace {
@@ -17,7 +20,15 @@ namespace {
 zarvex::Invocation invocation;
 std::vector<std::string> arguments;
 
-int interpreterBody() {
+// Memory that runs out where no failure path can take it (at start-up, or
+// within the failure path itself) still ends the run cleanly.
+[[noreturn]] void outOfMemory() {
+    zarvex::platform::err("zarvex: out of memory\n");
+    zarvex::platform::exitThrows = false;
+    zarvex::platform::exitProcess(zarvex::FAIL_OUT_OF_MEMORY);
+}
+
+int interpreterBody() try {
     if (invocation.action == zarvex::Invocation::Action::Session) {
         std::vector<std::string> args;
         if (invocation.source == zarvex::Invocation::Source::File) {
@@ -28,6 +39,10 @@ int interpreterBody() {
         return zarvex::runSession(args);
     }
     zarvex::runInterpreter(invocation, arguments[0]);
+} catch (const std::bad_alloc&) {
+    outOfMemory();
+} catch (const zarvex::platform::ProcessExit& e) {
+    return e.status;  // the session's standard output was lost
 }
 
 // The predefined words, sorted, one a line (editor files are checked against it).
@@ -40,7 +55,7 @@ void printWords() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     using Action = zarvex::Invocation::Action;
     arguments.assign(argv, argv + argc);
     if (arguments.empty()) arguments.emplace_back("zarvex");
@@ -59,4 +74,6 @@ int main(int argc, char** argv) {
         default: break;
     }
     zarvex::runInterpreterThread(interpreterBody);
+} catch (const std::bad_alloc&) {
+    outOfMemory();
 }

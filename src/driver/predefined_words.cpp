@@ -1,6 +1,8 @@
 // Every predefined word with its handler, in the language's table order.
 #include "driver/predefined_words.hpp"
 
+#include <memory>
+
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "words/stack_words.hpp"
@@ -127,11 +129,13 @@ const PredefinedWord PredefinedWords[] = {
 const size_t PredefinedWordCount = sizeof PredefinedWords / sizeof PredefinedWords[0];
 
 void buildWordDictionary() {
-    delete wordDictionary;
-    wordDictionary = new std::unordered_map<std::string, WordHandler>();
+    // Built aside first: memory running out leaves the old one in place.
+    auto fresh = std::make_unique<std::unordered_map<std::string, WordHandler>>();
     for (size_t k = 0; k < PredefinedWordCount; ++k)
-        (*wordDictionary)[PredefinedWords[k].word] = PredefinedWords[k].handler;
-    nothing = (*wordDictionary)["enddef"];
+        (*fresh)[PredefinedWords[k].word] = PredefinedWords[k].handler;
+    nothing = (*fresh)["enddef"];
+    delete wordDictionary;
+    wordDictionary = fresh.release();
 }
 
 void initSystem() {

@@ -219,7 +219,8 @@ void writeLog(const Failure& f) {
 int report_error(int) {
     using namespace platform;
     std::string normal = colourCode(STDERR, 7), yellow = colourCode(STDERR, 14);
-    err(normal + "*** Error detected ***\n");
+    err(normal);
+    err("*** Error detected ***\n");  // without allocating: memory may have run out
     // The stack goes out on its own: it may be far larger than the rest.
     try {
 #ifdef ZARVEX_FUZZ
@@ -262,7 +263,11 @@ void failurePath(const Failure& f) {
     platform::err("\nGlobal & Local Variables\n\n");
     platform::closeAllFiles();
     shownFailure = &f;
-    report_error(0);
+    try {
+        report_error(0);
+    } catch (const std::bad_alloc&) {
+        platform::err("\n*** out of memory: the report is cut short ***\n");
+    }
     shownFailure = nullptr;
     if (reportReturns) throw FailureShown{f.number};
     platform::exitProcess(f.number);

@@ -88,11 +88,11 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
         body->reserve(body->size() + 1);  // room for the executor's end mark
         int32_t index = userWordIndex(myWordDictionary.at(name));
         UserWord& w = userWords[size_t(index)];
-        w.body = body.get();
-        w.bodyItems = body->data();
-        w.bodyCount = int32_t(body->size());
+        bodyStore.push_back(std::move(body));  // first: should it run out of memory, no word points at the body
+        w.body = bodyStore.back().get();
+        w.bodyItems = w.body->data();
+        w.bodyCount = int32_t(w.body->size());
         w.hasBody = true;
-        bodyStore.push_back(std::move(body));
         bodyWords.push_back(index);
         p = e;
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/platform.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zarvex::platform {
 
@@ -40,15 +41,25 @@ bool outputLossIsFatal = true;
 bool stdoutClosedAtStart = false;
 bool endingForLostOutput = false;
 
+bool lossTold = false;
+
+// "zarvex: cannot write standard output: REASON" once, without allocating
+// (memory may be what ran out); nothing for a reader that went away.
+void tellOutputLost(int error) {
+    if (lossTold || error == EPIPE) return;
+    lossTold = true;
+    const char* parts[] = {"zarvex: cannot write standard output: ", std::strerror(error), "\n"};
+    for (const char* part : parts) {
+        ssize_t ignored = sysWrite(2, part, std::strlen(part));
+        (void)ignored;
+    }
+}
+
 [[noreturn]] void outputLost(int error) {
     endingForLostOutput = true;
     outFill.store(0);
     outDone.store(0);
-    if (error != EPIPE) {
-        std::string msg = std::string("zarvex: cannot write standard output: ") + std::strerror(error) + "\n";
-        ssize_t ignored = ::write(2, msg.data(), msg.size());
-        (void)ignored;
-    }
+    tellOutputLost(error);
     closeAllFiles();
     restoreTerminal();
     int status = error == EPIPE ? 141 : WRITE_FAILED;
@@ -56,8 +67,12 @@ bool endingForLostOutput = false;
     _exit(status);
 }
 
+// After keepRunningWithoutOutput() (the failure path) the loss is told
+// but the run goes on to its report.
 void checkOutput(int error) {
-    if (outBroken && outputLossIsFatal && !endingForLostOutput) outputLost(error);
+    if (!outBroken || endingForLostOutput) return;
+    if (outputLossIsFatal) outputLost(error);
+    tellOutputLost(error);
 }
 
 void touchConsole() {
@@ -69,7 +84,7 @@ void writeAll(int fd, const char* p, size_t n, bool& broken) {
     // A run that is ending gives a stalled output up (a kick cuts the
     // write short).
     while (n > 0 && !outputAbandoned()) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = sysWrite(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             broken = true;
@@ -182,7 +197,7 @@ void flushOut() {
         checkOutput(EBADF);
     }
     for (size_t done = outDone.load(std::memory_order_relaxed); done < n && !outputAbandoned();) {
-        ssize_t w = ::write(1, outBuffer + done, n - done);
+        ssize_t w = sysWrite(1, outBuffer + done, n - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) {
             outBroken = true;
@@ -203,7 +218,7 @@ void guardStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // Occupy the number, so that no file the program opens takes it.
-        int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        int null = sysOpen("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (null != fd && null >= 0) {
             dup2(null, fd);
             ::close(null);
@@ -315,7 +330,7 @@ void emergencyFlushOut() {
     while (done < n) {
         pollfd p = {1, POLLOUT, 0};
         if (::poll(&p, 1, 100) != 1 || !(p.revents & POLLOUT)) break;
-        ssize_t w = ::write(1, outBuffer + done, n - done < PIECE ? n - done : PIECE);
+        ssize_t w = sysWrite(1, outBuffer + done, n - done < PIECE ? n - done : PIECE);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;
         done += size_t(w);

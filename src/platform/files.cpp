@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/platform.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zarvex::platform {
 
@@ -54,7 +55,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_a
 // Async-signal-safe.
 void writeAll(int fd, const char* p, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+        ssize_t w = sysWrite(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return;
@@ -73,7 +74,7 @@ bool writeOut(FileHandle* f) {
         int fd = f->fd.load();
         size_t n = f->fill.load();
         for (size_t done = f->written.load(); done < n;) {
-            ssize_t w = ::write(fd, f->buffer + done, n - done);
+            ssize_t w = sysWrite(fd, f->buffer + done, n - done);
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 if (f->error == 0) f->error = w < 0 ? errno : EIO;
@@ -122,7 +123,7 @@ FileHandle* openFile(const std::string& path, FileMode mode) {
         case FileMode::Update: flags |= O_RDWR; break;
     }
     int fd;
-    do fd = ::open(path.c_str(), flags, 0666);
+    do fd = sysOpen(path.c_str(), flags, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
     struct stat st;
@@ -201,7 +202,9 @@ bool closeAllFiles() {
     for (FileHandle* f = allHandles.load(); f; f = f->next) {
         if (f->fd.load() < 0) continue;
         if (int e = closeFile(f)) {
-            err("zarvex: cannot write " + f->path + ": " + std::strerror(e) + "\n");
+            // No allocation: this runs also when memory ran out.
+            const char* parts[] = {"zarvex: cannot write ", f->path.c_str(), ": ", std::strerror(e), "\n"};
+            for (const char* part : parts) err(part, std::strlen(part));
             ok = false;
         }
     }
@@ -227,7 +230,7 @@ int reservedFd = -1;
 }
 
 void reserveDescriptor() {
-    if (reservedFd < 0) reservedFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (reservedFd < 0) reservedFd = sysOpen("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
 int openLogFile(const char* path) {
@@ -237,7 +240,7 @@ int openLogFile(const char* path) {
     }
     // Not O_TRUNC: only a regular file is emptied, once it is known to be one.
     int fd;
-    do fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    do fd = sysOpen(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         reserveDescriptor();
@@ -253,7 +256,7 @@ int openLogFile(const char* path) {
 
 bool writeLogFile(int fd, const char* bytes, size_t n) {
     while (n > 0) {
-        ssize_t w = ::write(fd, bytes, n);
+        ssize_t w = sysWrite(fd, bytes, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) return false;
         bytes += w;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ namespace zarvex::platform {
 // pause, command, write to standard error, and exit.
 void out(const char* bytes, size_t n);
 inline void out(const std::string& s) { out(s.data(), s.size()); }
+inline void out(const char* text) { out(text, std::strlen(text)); }
 void flushOut();
 // Writes to standard error, after flushing standard output.
 void err(const char* bytes, size_t n);
 inline void err(const std::string& s) { err(s.data(), s.size()); }
+inline void err(const char* text) { err(text, std::strlen(text)); }  // allocates nothing
 // A failed write to standard output (closed stream, full disk) ends the
 // run (status 74, 141 for a broken pipe), except after
 // keepRunningWithoutOutput(), which the failure path calls so that its
@@ -238,6 +241,19 @@ int64_t runCommand(const std::string& text);
 // Ends the process: flushes output, closes files, restores the terminal.
 // A status of 0 becomes WRITE_FAILED when a file's last output could not be written.
 [[noreturn]] void exitProcess(int status);
+
+// ---- Test seam -------------------------------------------------------------
+// A test build may install a hook that the platform asks before every
+// write() and open() it makes (program files, standard output and error,
+// the crash log), with the descriptor written to (-1 for an open): it
+// returns 0 to let the call go ahead, an errno for the call to fail with,
+// or SHORT_WRITE for a write to take only part of its bytes. A normal run
+// has no hook; the test costs one predictable branch. The hook may be
+// called from a signal handler.
+enum class SystemCall { Write, Open };
+constexpr int SHORT_WRITE = -1;
+using FaultHook = int (*)(SystemCall, int fd);
+extern FaultHook faultHook;
 
 // When exitThrows is set, exitProcess does its clean-up and then throws
 // ProcessExit instead of ending the process: a host that runs programs

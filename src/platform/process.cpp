@@ -6,6 +6,7 @@
 namespace zarvex::platform {
 
 bool exitThrows = false;
+FaultHook faultHook = nullptr;
 
 #ifdef ZARVEX_FUZZ
 bool pathAllowed(const std::string& path) { return path.find('/') == std::string::npos; }

@@ -1,6 +1,8 @@
 // Construction, copy-on-write and destruction of heap values.
 #include "values/value.hpp"
 
+#include <memory>
+
 namespace zarvex {
 
 namespace {
@@ -54,25 +56,27 @@ void giveBlock(void* block, size_t size) noexcept {
     freeBlocks[pool] = b;
 }
 
+// The kind is set only once the object exists: memory that runs out
+// leaves an integer behind, which the unwinding destroys harmlessly.
 Value Value::str(std::string bytes) {
     Value r;
-    r.kind = Kind::Str;
     r.s = new StrObj{{1}, std::move(bytes)};
+    r.kind = Kind::Str;
     return r;
 }
 
 Value Value::list(std::vector<Value> items) {
     Value r;
-    r.kind = Kind::List;
     r.l = new ListObj;
+    r.kind = Kind::List;
     r.l->items = std::move(items);
     return r;
 }
 
 Value Value::packedList(size_t n, int32_t v) {
     Value r;
-    r.kind = Kind::List;
     r.l = new ListObj;
+    r.kind = Kind::List;
     r.l->packed.assign(n, v);
     r.l->isPacked = true;
     return r;
@@ -97,19 +101,19 @@ std::string& Value::unshareStr() {
 }
 
 std::vector<Value>& Value::unshareList() {
-    ListObj* copy = new ListObj;
+    std::unique_ptr<ListObj> copy(new ListObj);  // freed should the copy run out of memory
     copy->items = l->items;
     --l->refs;
-    l = copy;
+    l = copy.release();
     return l->items;
 }
 
 std::vector<int32_t>& Value::unsharePacked() {
-    ListObj* copy = new ListObj;
+    std::unique_ptr<ListObj> copy(new ListObj);
     copy->packed = l->packed;
     copy->isPacked = true;
     --l->refs;
-    l = copy;
+    l = copy.release();
     return l->packed;
 }
 
@@ -119,18 +123,26 @@ void Value::destroyHeap(Kind kind, Counted* c) {
 }
 
 // Freeing a list frees the lists only it holds. Deeply nested lists would
-// recurse once per level, so the nested ones are collected and freed from a
-// work list instead.
-void Value::freeList(ListObj* first) {
-    std::vector<ListObj*> pending{first};
-    while (!pending.empty()) {
-        ListObj* obj = pending.back();
-        pending.pop_back();
+// recurse once per level, so the lists whose count drops to 0 wait on a
+// chain of their own instead, linked through that count (no longer
+// needed): freeing allocates nothing, as it may run when memory is gone,
+// and a list held twice by one parent is counted down here, not by a
+// nested free.
+void Value::freeList(ListObj* first) noexcept {
+    static_assert(sizeof(size_t) >= sizeof(uintptr_t), "the count field holds a pointer");
+    first->refs = 0;  // the end of the chain
+    ListObj* pending = first;
+    while (pending) {
+        ListObj* obj = pending;
+        pending = reinterpret_cast<ListObj*>(uintptr_t(obj->refs));
         for (Value& v : obj->items) {
-            if (v.kind == Kind::List && v.l->refs == 1) {
-                pending.push_back(v.l);
-                v.kind = Kind::Int;  // detach: the work list owns it now
-                v.bits = 0;
+            if (v.kind != Kind::List) continue;
+            ListObj* child = v.l;
+            v.kind = Kind::Int;  // detached: destroying obj leaves child alone
+            v.bits = 0;
+            if (--child->refs == 0) {
+                child->refs = size_t(reinterpret_cast<uintptr_t>(pending));
+                pending = child;
             }
         }
         delete obj;

@@ -175,7 +175,7 @@ private:
             else freeList(l);
         }
     }
-    static void freeList(ListObj* l);
+    static void freeList(ListObj* l) noexcept;
     std::string& unshareStr();
     std::vector<Value>& unshareList();
     std::vector<int32_t>& unsharePacked();

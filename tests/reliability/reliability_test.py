@@ -375,6 +375,7 @@ def deep_values():
         ("sort", a + b" " + b + b" " + one + b" 3 tolist sort len print", 0, b"3"),
         ("print", nest(million, b"1000") + b" print", 0, b"[" * million + b"1000" + b"]" * million),
         ("free", a + b" var x {} var x x print", 0, b"[]"),
+        ("free shared", nest(million, b"{}").replace(b"1 repeat", b"2 repeat") + b" var x 0 var x x print", 0, b"0"),
         ("failure message", a + b" sqrt", 1, b""),
     ]
     for name, program, status, out in cases:

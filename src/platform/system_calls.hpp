@@ -1,0 +1,36 @@
+// write() and open() as the platform's files make them: through the test
+// seam's hook when one is installed (platform.hpp), straight otherwise.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.hpp"
+
+namespace zarvex::platform {
+
+inline ssize_t sysWrite(int fd, const void* bytes, size_t n) {
+    if (faultHook) [[unlikely]] {
+        int e = faultHook(SystemCall::Write, fd);
+        if (e == SHORT_WRITE && n > 1) n /= 2;
+        else if (e > 0) {
+            errno = e;
+            return -1;
+        }
+    }
+    return ::write(fd, bytes, n);
+}
+
+inline int sysOpen(const char* path, int flags, mode_t mode = 0) {
+    if (faultHook) [[unlikely]] {
+        if (int e = faultHook(SystemCall::Open, -1); e > 0) {
+            errno = e;
+            return -1;
+        }
+    }
+    return ::open(path, flags, mode);
+}
+
+}  // namespace zarvex::platform
