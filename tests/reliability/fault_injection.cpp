@@ -93,23 +93,22 @@ int errorNamed(const char* name, int fallback) {
     return fallback;
 }
 
-// Reads ZARVEX_FAULT before main(); allocations made before are not counted.
-struct Arm {
-    Arm() {
-        const char* spec = std::getenv("ZARVEX_FAULT");
-        if (!spec) return;
-        zarvex::platform::faultHook = hook;
-        char kind[16] = {0}, error[16] = {0};
-        long step = 0;
-        if (std::sscanf(spec, "%15[a-z]:%ld:%15[A-Z]", kind, &step, error) < 2 || step < 1) return;
-        for (int k = 0; k < KINDS; ++k)
-            if (std::strcmp(kind, KIND_NAMES[k]) == 0) plan.kind = Kind(k);
-        plan.step = step;
-        plan.error = errorNamed(error, plan.kind == OPEN ? ENOENT : ENOSPC);
-        plan.persistent = spec[std::strlen(spec) - 1] == '+';
-        plan.active = true;
-    }
-} arm;
+// Reads ZARVEX_FAULT as main() begins: allocations of the static
+// initializers before it are not counted (nothing could take their failure).
+void arm() {
+    const char* spec = std::getenv("ZARVEX_FAULT");
+    if (!spec) return;
+    zarvex::platform::faultHook = hook;
+    char kind[16] = {0}, error[16] = {0};
+    long step = 0;
+    if (std::sscanf(spec, "%15[a-z]:%ld:%15[A-Z]", kind, &step, error) < 2 || step < 1) return;
+    for (int k = 0; k < KINDS; ++k)
+        if (std::strcmp(kind, KIND_NAMES[k]) == 0) plan.kind = Kind(k);
+    plan.step = step;
+    plan.error = errorNamed(error, plan.kind == OPEN ? ENOENT : ENOSPC);
+    plan.persistent = spec[std::strlen(spec) - 1] == '+';
+    plan.active = true;
+}
 
 void* allocate(size_t n) {
     if (decide(ALLOC)) return nullptr;
@@ -117,6 +116,15 @@ void* allocate(size_t n) {
 }
 
 }  // namespace
+
+// The interpreter's own main() is compiled as zarvexMain in this build.
+#undef main
+int zarvexMain(int argc, char** argv);
+
+int main(int argc, char** argv) {
+    arm();
+    return zarvexMain(argc, argv);
+}
 
 // Every form of new and delete goes to malloc and free, so they pair up.
 void* operator new(size_t n) {
