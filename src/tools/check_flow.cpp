@@ -14,6 +14,7 @@
 // recursive word first gets the effect of its paths without recursion.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "tools/check_model.hpp"
@@ -421,7 +422,11 @@ private:
             default: {
                 if (!need(s, e.in, e.in, at, name)) return;
                 shift(s, e.out - e.in);
-                if (e.keepsTop) return;
+                if (e.keepsTop) {
+                    // The top stays, but no longer counts the values below it.
+                    if (e.out != e.in) s.top.depthBelow = false;
+                    return;
+                }
                 s.top = Top{};
                 s.top.kind = e.result;
                 if (it.name == "true") s.top.integer = 1;
@@ -474,6 +479,45 @@ private:
         else p.warning(at, loop + "takes " + count(-*d, "value", "values") + " more from the stack than it leaves");
     }
 
+    // What one pass of a loop's body does, counted from the pass's own
+    // start (with the counter of a "for" on top, of the given kind; the
+    // condition of a "while" taken by its "endwhile"). The same in every
+    // context, so it is worked out once a round.
+    const State& passEffect(const Node& n, ValueKind top) {
+        auto key = std::pair{&n, top};
+        auto found = passes_.find(key);
+        if (found != passes_.end()) return found->second;
+        State body;
+        body.reached = true;
+        body.base = ENTRY;
+        body.top.kind = top;
+        bool was = report;
+        report = false;
+        sequence(n.first, body);
+        if (n.type == Node::While && need(body, 1, 1, n.closeItem, "'endwhile'")) shift(body, -1);
+        report = was;
+        return passes_.emplace(key, body).first->second;
+    }
+
+    // The change of depth of every pass, when it is the same on every pass;
+    // forCounter is 1 for a "for", whose next pass starts with its counter.
+    static std::optional<int64_t> passDelta(const State& pass, int64_t forCounter) {
+        if (!pass.reached || pass.base != ENTRY || !pass.exact() || std::abs(pass.lo) >= INF) return std::nullopt;
+        return pass.lo + forCounter;
+    }
+
+    // The state after a loop whose passes change the depth: the body run
+    // once more from every depth the passes can reach.
+    State repeat(const Node& n, const State& entry, const State& next) {
+        State again = widen(entry, next);
+        bool was = report;
+        report = false;
+        sequence(n.first, again);
+        if (n.type == Node::While && need(again, 1, 1, n.closeItem, "'endwhile'")) shift(again, -1);
+        report = was;
+        return join(widen(entry, next), again);
+    }
+
     void whileLoop(const Node& n, State& s) {
         if (!need(s, 1, 1, n.item, "'while'")) return;
         std::optional<bool> cond = truth(s.top);
@@ -490,17 +534,11 @@ private:
         }
         shift(pass, -1);
         pass.top = Top{};
-        std::optional<int64_t> d = delta(entry, pass);
+        std::optional<int64_t> d = passDelta(passEffect(n, ValueKind::Any), 0);
         State after = pass;
         if (d != 0) {
             loopWarning(n.item, "while", d, before);
-            State again = widen(entry, pass);
-            bool was = report;
-            report = false;
-            sequence(n.first, again);
-            if (need(again, 1, 1, n.closeItem, "'endwhile'")) shift(again, -1);
-            report = was;
-            after = join(widen(entry, pass), again);
+            after = repeat(n, entry, pass);
             vague(after, n.item, d ? "the 'while' loop changes the depth on every pass"
                                    : "the depth after the 'while' loop depends on data");
         }
@@ -516,8 +554,13 @@ private:
             return;
         }
         if (mayLeaveLoop(n.first)) count = -1;
+        // The counter replaces the count: a number, unless it is the first
+        // element of a range that is no literal of numbers.
+        bool numbers = s.top.kind == ValueKind::Num || (s.top.literal && s.top.literal->isStr()) ||
+                       (s.top.literal && s.top.literal->isList() && s.top.literal->seqLength() > 0 &&
+                        s.top.literal->seqAt(0).isNumber());
         s.top = Top{};
-        s.top.kind = ValueKind::Num;  // the counter replaces the count
+        s.top.kind = numbers ? ValueKind::Num : ValueKind::Any;
         State entry = s;
         size_t before = warnings();
         State pass = entry;
@@ -526,18 +569,19 @@ private:
             s = pass;
             return;
         }
-        // A pass that goes on pushes the next counter.
-        State next = pass;
-        shift(next, 1);
-        std::optional<int64_t> d = delta(entry, next);
+        const State& own = passEffect(n, entry.top.kind);
+        std::optional<int64_t> d = passDelta(own, 1);
         if (d == 0) {
             s = pass;
             return;
         }
         loopWarning(n.item, "for", d, before);
+        // A pass that goes on pushes the next counter.
+        State next = pass;
+        shift(next, 1);
         if (d && count > 0) {
             // The passes are certain: the last one starts (count - 1) * d from the first.
-            if (*d < 0 && count > 1) lastPass(n, entry, *d, count, s);
+            if (*d < 0 && count > 1) lastPass(n, own, entry, *d, count, s);
             if (!s.reached) return;
             State end = pass;
             shift(end, (count - 1) * *d);
@@ -546,32 +590,19 @@ private:
             s = end;
             return;
         }
-        State again = widen(entry, next);
-        bool was = report;
-        report = false;
-        sequence(n.first, again);
-        report = was;
-        s = join(pass, again);
+        s = repeat(n, entry, next);
         vague(s, n.item, "the 'for' loop changes the depth on every pass");
     }
 
     // A counting loop of known passes that takes more than it leaves: the
-    // values its body needs, on its last pass.
-    void lastPass(const Node& n, const State& entry, int64_t d, int64_t count, State& s) {
-        State body;
-        body.reached = true;
-        body.base = ENTRY;
-        bool was = report;
-        report = false;
-        sequence(n.first, body);
-        report = was;
-        if (!body.reached) return;
+    // values its body needs (own), on its last pass.
+    void lastPass(const Node& n, const State& own, const State& entry, int64_t d, int64_t count, State& s) {
         State last = entry;
         shift(last, (count - 1) * d);
         if (last.base == ABSOLUTE) {
-            if (last.hi < body.needAll) {
+            if (last.hi < own.needAll) {
                 int64_t k = 1;
-                while (add(entry.hi, (k - 1) * d) >= body.needAll) ++k;
+                while (add(entry.hi, (k - 1) * d) >= own.needAll) ++k;
                 if (report)
                     p.error(n.item, "pass " + std::to_string(k) + " of this 'for' loop finds too few values: each pass takes " +
                                         std::to_string(-d) + " more than it leaves, and there are " + std::to_string(count) +
@@ -579,10 +610,17 @@ private:
                 s.reached = false;
             }
         } else if (last.base == ENTRY) {
-            s.needAll = std::max(s.needAll, add(body.needAll, -last.hi));
-            s.needMax = std::max(s.needMax, add(body.needMax, -last.lo));
+            s.needAll = std::max(s.needAll, add(own.needAll, -last.hi));
+            s.needMax = std::max(s.needMax, add(own.needMax, -last.lo));
         }
     }
+
+public:
+    // A new round: word effects and variable kinds may have changed.
+    void newRound() { passes_.clear(); }
+
+private:
+    std::map<std::pair<const Node*, ValueKind>, State> passes_;
 };
 
 std::string describe(const Effect& e) {
@@ -651,6 +689,7 @@ void analyseStack(Program& p, bool showEffects) {
     };
     // Rounds until no effect and no variable's kind changes.
     for (int round = 0; round < 40; ++round) {
+        flow.newRound();
         bool changed = false;
         std::vector<ValueKind> kindsBefore = kinds;
         std::vector<bool> storedBefore = stored;
@@ -668,6 +707,7 @@ void analyseStack(Program& p, bool showEffects) {
         }
         if (!changed && kinds == kindsBefore && stored == storedBefore) break;
     }
+    flow.newRound();
     flow.report = true;
     if (!p.listBroken[0] && !p.frontEndFails) {
         State s = mainState();
