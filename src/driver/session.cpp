@@ -37,6 +37,10 @@ constexpr size_t SHOWN_BYTES = 200;
 // the body store, so an entry's own list may go once it has run.
 std::unique_ptr<std::vector<Item>> entryItems;
 int entryCount = 0;
+// The bodies in the store readied for running: an entry cut short (memory
+// running out) may leave bodies stored but not readied; the next one
+// readies them.
+size_t readiedBodies = 0;
 
 void runEntry(const std::string& text) {
     ifstack.clear();
@@ -44,10 +48,10 @@ void runEntry(const std::string& text) {
     callStack.clear();
     returnLoanedVariable();
     frontEndDone = false;
-    size_t firstBody = bodyStore.size();
     buildWordDictionary();
     entryItems = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
-    installItems(*entryItems, firstBody);
+    installItems(*entryItems, readiedBodies);
+    readiedBodies = bodyStore.size();
     if (diagnosticsOn) printFrontEndDiagnostics();  // a typo, a definition cut short
     process();
 }
@@ -85,6 +89,7 @@ void resetSession() {
     initSystem();
     entryItems.reset();
     entryCount = 0;
+    readiedBodies = 0;
 }
 
 int runSession(const std::vector<std::string>& args) {

@@ -88,7 +88,14 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
         body->reserve(body->size() + 1);  // room for the executor's end mark
         int32_t index = userWordIndex(myWordDictionary.at(name));
         UserWord& w = userWords[size_t(index)];
-        bodyStore.push_back(std::move(body));  // first: should it run out of memory, no word points at the body
+        // Room first: once memory has run out, no word points at a body
+        // the store lacks, and the store and its words stay in step.
+        auto roomForOne = [](auto& v) {
+            if (v.size() == v.capacity()) v.reserve(2 * v.size() + 8);
+        };
+        roomForOne(bodyStore);
+        roomForOne(bodyWords);
+        bodyStore.push_back(std::move(body));
         w.body = bodyStore.back().get();
         w.bodyItems = w.body->data();
         w.bodyCount = int32_t(w.body->size());
