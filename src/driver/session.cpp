@@ -20,6 +20,7 @@
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
+#include "values/fold.hpp"
 #include "words/stack_words.hpp"
 
 namespace zarvex {
@@ -41,6 +42,19 @@ int entryCount = 0;
 // running out) may leave bodies stored but not readied; the next one
 // readies them.
 size_t readiedBodies = 0;
+
+// An entry as the history keeps it: on one line, its lines joined by
+// spaces, which separate tokens just as line feeds do; only an include
+// directive needs a line of its own.
+std::string historyForm(const std::string& entry) {
+    std::string text = entry.substr(0, entry.size() - 1);
+    for (size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\n' && foldText(text.substr(k + 1, 7)) == "include") return text;
+    if (foldText(text.substr(0, 7)) == "include") return text;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
 
 void runEntry(const std::string& text) {
     ifstack.clear();
@@ -131,7 +145,7 @@ int runSession(const std::vector<std::string>& args) {
         entry += line;
         entry += '\n';
         if (entryIsOpen(entry)) continue;
-        platform::addHistory(entry.substr(0, entry.size() - 1));
+        platform::addHistory(historyForm(entry));
         std::string text;
         try {
             text = expandText(entry, false, entryName());

@@ -90,6 +90,10 @@ def banner_lines_and_failure(s):
     s.enter(b"def sq", MORE)
     s.enter(b"dup * enddef")
     assert b"[25]" in s.enter(b"5 sq"), "a definition over two lines"
+    history = os.path.join(s.folder, ".zarvex_history")
+    if os.path.exists(history):  # built with readline
+        with open(history, "rb") as f:
+            assert f.read().split(b"\n")[-3:-1] == [b"def sq dup * enddef", b"5 sq"], "one history line per entry"
     out = s.enter(b"1 0 /")
     assert b"*** Error detected ***" in out and b"[25, 1, 0]" in out, out
     assert b"[625]" in s.enter(b"drop drop sq"), "the session goes on after a failure"
