@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -101,16 +102,28 @@ pthread_t interpreter;
 void* receiverThread(void*) { receiveSignals(interpreter); }
 
 // Without a receiving thread the signals arrive on the interpreter thread
-// itself; blocking calls still return EINTR. alarm() bounds the wait for a
-// stalled output.
+// itself; blocking calls still return EINTR. An interval timer stands in
+// for the receiver's ticks: SIGALRM cuts blocking calls short every TICK_MS
+// while a request is pending, and counts the time of a run that is ending.
+int inlineTicks = 0;  // only touched by the handler, which masks every signal
+
+void setTicking(bool on) {
+    itimerval t = {};
+    if (on) t.it_interval.tv_usec = t.it_value.tv_usec = TICK_MS * 1000;
+    setitimer(ITIMER_REAL, &t, nullptr);
+}
+
 void onSignalInline(int sig) {
     int saved = errno;
-    if (sig == SIGALRM) {
-        outputGivenUp.store(true);
-    } else {
-        bool wasEnding = endingSignal.load() != 0;
+    if (sig != SIGALRM) {
         takeSignal(sig);
-        if (!wasEnding && endingSignal.load() != 0) alarm(unsigned(GIVE_UP_OUTPUT_MS / 1000));
+        setTicking(true);
+    } else if (!requestPending()) {
+        setTicking(false);
+    } else if (endingSignal.load() != 0) {
+        int64_t waited = int64_t(++inlineTicks) * TICK_MS;
+        if (waited >= GIVE_UP_OUTPUT_MS) outputGivenUp.store(true);
+        if (waited >= EMERGENCY_MS) emergencyEnd();
     }
     errno = saved;
 }
