@@ -11,6 +11,7 @@
 #include "driver/session.hpp"
 
 #include <memory>
+#include <new>
 
 #include "core/state.hpp"
 #include "driver/diagnostics.hpp"
@@ -151,6 +152,10 @@ int runSession(const std::vector<std::string>& args) {
             text = expandText(entry, false, entryName());
         } catch (const platform::ProcessExit&) {
             entry.clear();  // an include that could not be opened: said so, go on
+            continue;
+        } catch (const std::bad_alloc&) {
+            entry.clear();
+            platform::err("zarvex: out of memory: the entry was not run\n");
             continue;
         }
         entry.clear();
