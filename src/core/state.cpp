@@ -35,6 +35,7 @@ std::vector<VariableLoan> loans;
 std::vector<OpenHole> openHoles;
 bool generalPathsOnly = false;
 bool bodiesStructured = true;
+std::vector<Value> settledValues;
 std::vector<std::string> cmdline;
 double INF = 0;
 double NAN = 0;
@@ -85,6 +86,7 @@ void resetState() {
     frontEndNotes = FrontEndNotes{};
     loans.clear();
     openHoles.clear();
+    settledValues.clear();
     clearJournal();
     bodiesStructured = true;
     volatile double big = 1e308;

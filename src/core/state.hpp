@@ -188,29 +188,29 @@ extern bool bodiesStructured;
 // cut short, the old value itself. The slot holds a value of kind LENT
 // until the store; a store ends the loan just by overwriting it.
 struct VariableLoan {
-    int32_t slot = 0;
-    Kind kind = Kind::Int;
-    Counted* object = nullptr;
-    size_t from = 0;
-    bool settled = false;
-    Value saved;
+    int32_t slot;
+    Kind kind;
+    int32_t saved;  // the old value in settledValues, or -1
+    Counted* object;
+    size_t from;
 };
 // An element that "get" handed out of a list that only the stack holds,
 // its slot empty until the "set" that goes with the "get" refills it: the
 // list, the 0-based slot, the element (kept in the journal) and the
 // journal's position then, or the element as it was once settled.
 struct OpenHole {
-    ListObj* list = nullptr;
-    size_t index = 0;
-    Kind kind = Kind::Int;
-    Counted* element = nullptr;
-    size_t from = 0;
-    bool settled = false;
-    Value saved;
+    ListObj* list;
+    size_t index;
+    Kind kind;
+    int32_t saved;  // the element as it was in settledValues, or -1
+    Counted* element;
+    size_t from;
 };
 constexpr Kind LENT = Kind(0x40);
 extern std::vector<VariableLoan> loans;
 extern std::vector<OpenHole> openHoles;
+// The old values of loans and holes once the journal was cut short.
+extern std::vector<Value> settledValues;
 
 void resetState();
 

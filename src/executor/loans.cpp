@@ -32,16 +32,20 @@ namespace {
 // Forgets the loans whose variable has been stored into since, and the
 // journal once nothing needs it.
 void forgetEnded() {
-    size_t open = 0;
-    bool journalNeeded = !openHoles.empty();
-    for (size_t k = 0; k < loans.size(); ++k) {
-        if (varTable[size_t(loans[k].slot) - 1].kind != LENT) continue;
-        journalNeeded = journalNeeded || !loans[k].settled;
-        if (open != k) loans[open] = std::move(loans[k]);
-        ++open;
+    bool needed = !openHoles.empty();
+    size_t n = loans.size(), k = 0;
+    for (; k < n && varTable[size_t(loans[k].slot) - 1].kind == LENT; ++k) needed = needed || loans[k].saved < 0;
+    if (k < n) {
+        size_t open = k;
+        for (++k; k < n; ++k) {
+            if (varTable[size_t(loans[k].slot) - 1].kind != LENT) continue;
+            needed = needed || loans[k].saved < 0;
+            loans[open++] = std::move(loans[k]);
+        }
+        loans.resize(open);
     }
-    loans.resize(open);
-    if (!journalNeeded) clearJournal();
+    if (loans.empty() && openHoles.empty()) settledValues.clear();
+    if (!needed && journalWorthClearing()) clearJournal();
 }
 
 // A loan that lasts through many changes (a loop between the read and the
@@ -52,14 +56,14 @@ void settleIfOversized() {
     if (!journalOversized()) return;
     forgetEnded();
     for (VariableLoan& l : loans) {
-        if (l.settled) continue;
-        l.saved = journaledState(holderOf(l.kind, l.object), l.from);
-        l.settled = true;
+        if (l.saved >= 0) continue;
+        l.saved = int32_t(settledValues.size());
+        settledValues.push_back(journaledState(holderOf(l.kind, l.object), l.from));
     }
     for (OpenHole& h : openHoles) {
-        if (h.settled) continue;
-        h.saved = journaledState(holderOf(h.kind, h.element), h.from);
-        h.settled = true;
+        if (h.saved >= 0) continue;
+        h.saved = int32_t(settledValues.size());
+        settledValues.push_back(journaledState(holderOf(h.kind, h.element), h.from));
     }
     clearJournal();
 }
@@ -82,7 +86,7 @@ void lendVariable(int32_t slot) {
     if (!loans.empty()) forgetEnded();
     Value& v = varTable[size_t(slot) - 1];
     keepInJournal(v);
-    loans.push_back(VariableLoan{slot, v.kind, v.heap(), journalPosition(), false, Value()});
+    loans.push_back(VariableLoan{slot, v.kind, -1, v.heap(), journalPosition()});
 }
 
 bool setJournaled(Value& s, int32_t p, const Value& x) {
@@ -206,7 +210,7 @@ bool takeElement(Value* sp) {
     if (!soleSequence(e)) return false;
     if (s.journaled()) journalTake(s, size_t(k));
     keepInJournal(e);
-    openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, e.heap(), journalPosition(), false, Value()});
+    openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, -1, e.heap(), journalPosition()});
     sp[-1] = std::move(e);
     return true;
 }
@@ -222,17 +226,18 @@ bool refillElement(Value* sp) {
     if (k != int64_t(hole.index)) {
         // Another position: the element goes back as it was, and the set
         // runs as any other.
-        Value was = hole.settled ? hole.saved : journaledState(holderOf(hole.kind, hole.element), hole.from);
-        if (s.journaled()) journalSet(s, hole.index);
+        Value was = hole.saved >= 0 ? settledValues[size_t(hole.saved)]
+                                    : journaledState(holderOf(hole.kind, hole.element), hole.from);
         s.l->items[hole.index] = std::move(was);
         openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
         forgetEnded();
         return false;
     }
-    if (s.journaled()) journalSet(s, hole.index);
+    // The entry of the take puts the element back into this slot whatever
+    // the slot holds then: the refill needs none of its own.
     s.l->items[hole.index] = std::move(sp[-2]);
     openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
-    forgetEnded();
+    if (openHoles.empty()) forgetEnded();
     return true;
 }
 
@@ -245,13 +250,14 @@ void returnLoanedVariable() {
     // Everything as it was, worked out before anything is put back.
     std::vector<Value> elements, values;
     for (OpenHole& h : openHoles)
-        elements.push_back(h.settled ? h.saved : journaledState(holderOf(h.kind, h.element), h.from));
+        elements.push_back(h.saved >= 0 ? settledValues[size_t(h.saved)] : journaledState(holderOf(h.kind, h.element), h.from));
     for (VariableLoan& l : loans)
-        values.push_back(l.settled ? l.saved : journaledState(holderOf(l.kind, l.object), l.from));
+        values.push_back(l.saved >= 0 ? settledValues[size_t(l.saved)] : journaledState(holderOf(l.kind, l.object), l.from));
     for (size_t k = openHoles.size(); k-- > 0;) openHoles[k].list->items[openHoles[k].index] = std::move(elements[k]);
     for (size_t k = 0; k < loans.size(); ++k) varTable[size_t(loans[k].slot) - 1] = std::move(values[k]);
     openHoles.clear();
     loans.clear();
+    settledValues.clear();
     clearJournal();
 }
 

@@ -8,41 +8,19 @@
 
 namespace zarvex {
 
-namespace {
-
-enum class Change : uint8_t { Set, Append, Insert, Erase, Take };
-
-struct Entry {
-    Counted* object;
-    Counted* element;  // Take: the element handed out (not held)
-    size_t index;      // Append: the length before
-    Value old;         // Set, Erase: the element as it was (a code for strings)
-    Kind kind;
-    Kind elementKind;  // Take
-    Change change;
-};
+namespace journal_detail {
 
 std::vector<Entry> entries;
-// Entries from here on may be merged; one before it may be the last
-// change some rebuild from a later position must not see.
 size_t mergeFrom = 0;
-struct Kept {
-    Counted* object;
-    Kind kind;
-};
+constexpr size_t BASE_LIMIT = 4096;
+size_t entryLimit = BASE_LIMIT;
 std::vector<Kept> kept;
-// The lengths of the journaled objects when they got their first entry:
-// what rebuilding them costs, give or take what was appended since.
-size_t modifiedLength = 0;
 
-void record(const Value& seq, Change change, size_t index, Value old = Value()) {
-    Counted* c = seq.heap();
-    if (!(c->refs & MODIFIED_BIT)) {
-        c->refs |= MODIFIED_BIT;
-        modifiedLength += seq.seqLength();
-    }
-    entries.push_back(Entry{c, nullptr, index, std::move(old), seq.kind, Kind::Int, change});
-}
+}  // namespace journal_detail
+
+using namespace journal_detail;
+
+namespace {
 
 // A private copy of what an object holds now.
 Value cloneOf(Kind kind, Counted* c) {
@@ -89,7 +67,7 @@ void undo(Value& clone, const Entry& e) {
         case Change::Append: v.resize(e.index); break;
         case Change::Insert: v.erase(v.begin() + std::ptrdiff_t(e.index)); break;
         case Change::Erase: v.insert(v.begin() + std::ptrdiff_t(e.index), e.old); break;
-        case Change::Take: v[e.index] = holderOf(e.elementKind, e.element); break;
+        case Change::Take: v[e.index] = holderOf(e.elementKind, reinterpret_cast<Counted*>(e.old.bits)); break;
     }
 }
 
@@ -102,40 +80,6 @@ Value holderOf(Kind kind, Counted* c) {
     else v.l = static_cast<ListObj*>(c);
     ++c->refs;
     return v;
-}
-
-void keepInJournal(const Value& seq) {
-    Counted* c = seq.heap();
-    if (c->refs & JOURNAL_BIT) return;
-    kept.push_back(Kept{c, seq.kind});
-    c->refs |= JOURNAL_BIT;
-}
-
-void journalSet(const Value& seq, size_t k) { record(seq, Change::Set, k, seq.seqAt(k)); }
-
-void journalAppend(const Value& seq) {
-    // A run of appends to one object needs only the first length.
-    if (entries.size() > mergeFrom) {
-        const Entry& last = entries.back();
-        if (last.object == seq.heap() && last.change == Change::Append) return;
-    }
-    record(seq, Change::Append, seq.seqLength());
-}
-
-void journalInsert(const Value& seq, size_t k) { record(seq, Change::Insert, k); }
-
-void journalErase(const Value& seq, size_t k) { record(seq, Change::Erase, k, seq.seqAt(k)); }
-
-void journalTake(const Value& list, size_t k) {
-    const Value& element = list.l->items[k];
-    record(list, Change::Take, k);
-    entries.back().element = element.heap();  // not held: the journal keeps it alive
-    entries.back().elementKind = element.kind;
-}
-
-size_t journalPosition() {
-    mergeFrom = entries.size();
-    return entries.size();
 }
 
 Value journaledState(const Value& seq, size_t from) {
@@ -162,12 +106,10 @@ Value journaledState(const Value& seq, size_t from) {
     return own == clones.end() ? seq : own->second;
 }
 
-bool journalOversized() { return entries.size() > 4096 + 2 * modifiedLength; }
-
 void clearJournal() {
     entries.clear();
     mergeFrom = 0;
-    modifiedLength = 0;
+    entryLimit = BASE_LIMIT;
     // kept may grow while objects are freed below: a freed list releases
     // its elements, and none of those joins the journal, but walk by index.
     for (size_t k = 0; k < kept.size(); ++k) {

@@ -16,16 +16,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "values/value.hpp"
 
 namespace zarvex {
 
-// A journaled object that has entries of its own also carries this bit.
-constexpr size_t MODIFIED_BIT = size_t(1) << 61;
-constexpr size_t COUNT_MASK = MODIFIED_BIT - 1;
-
 // How many values hold a string or list, whatever bits its count carries.
+constexpr size_t COUNT_MASK = JOURNAL_BIT - 1;
 inline size_t holders(const Value& seq) { return seq.heap()->refs & COUNT_MASK; }
 // A string or list that exactly one value holds.
 inline bool soleSequence(const Value& v) { return v.isSeq() && holders(v) == 1; }
@@ -33,26 +32,92 @@ inline bool soleSequence(const Value& v) { return v.isSeq() && holders(v) == 1; 
 // A new holder of a string or list given by its kind and object.
 Value holderOf(Kind kind, Counted* c);
 
+namespace journal_detail {
+
+enum class Change : uint8_t { Set, Append, Insert, Erase, Take };
+
+struct Entry {
+    Counted* object;
+    Value old;     // Set, Erase: the element as it was (a code for strings);
+                   // Take: an integer whose bits are the element's object (not held)
+    size_t index;  // Append: the length before
+    Kind kind;
+    Kind elementKind;  // Take
+    Change change;
+};
+
+extern std::vector<Entry> entries;
+// Appends from here on may be merged into the entry before them; an entry
+// before it may be the last change a rebuild from a later position must see.
+extern size_t mergeFrom;
+// Beyond this many entries rebuilding costs less than the journal holds.
+extern size_t entryLimit;
+struct Kept {
+    Counted* object;
+    Kind kind;
+};
+extern std::vector<Kept> kept;
+
+}  // namespace journal_detail
+
 // Puts a string or list in the journal (nothing if it is there already).
-void keepInJournal(const Value& seq);
+inline void keepInJournal(const Value& seq) {
+    using namespace journal_detail;
+    Counted* c = seq.heap();
+    if (c->refs & JOURNAL_BIT) return;
+    c->refs |= JOURNAL_BIT;
+    kept.push_back(Kept{c, seq.kind});
+    entryLimit += 2 * seq.seqLength();
+}
 
 // Before a change of a journaled string or list that one value holds:
 // element k (0-based) is about to be replaced, the sequence is about to
 // grow at its end, one element is about to go in before element k,
 // element k is about to be removed, or element k (of a list) is about to
 // be handed out, its slot left empty until it is set again.
-void journalSet(const Value& seq, size_t k);
-void journalAppend(const Value& seq);
-void journalInsert(const Value& seq, size_t k);
-void journalErase(const Value& seq, size_t k);
-void journalTake(const Value& list, size_t k);
+inline void journalSet(const Value& seq, size_t k) {
+    using namespace journal_detail;
+    entries.push_back(Entry{seq.heap(), seq.seqAt(k), k, seq.kind, Kind::Int, Change::Set});
+}
+inline void journalAppend(const Value& seq) {
+    using namespace journal_detail;
+    // A run of appends to one object needs only the first length.
+    if (entries.size() > mergeFrom && entries.back().object == seq.heap() && entries.back().change == Change::Append)
+        return;
+    entries.push_back(Entry{seq.heap(), Value(), seq.seqLength(), seq.kind, Kind::Int, Change::Append});
+}
+inline void journalInsert(const Value& seq, size_t k) {
+    using namespace journal_detail;
+    entries.push_back(Entry{seq.heap(), Value(), k, seq.kind, Kind::Int, Change::Insert});
+}
+inline void journalErase(const Value& seq, size_t k) {
+    using namespace journal_detail;
+    entries.push_back(Entry{seq.heap(), seq.seqAt(k), k, seq.kind, Kind::Int, Change::Erase});
+}
+inline void journalTake(const Value& list, size_t k) {
+    using namespace journal_detail;
+    const Value& element = list.l->items[k];
+    Value where;
+    where.bits = reinterpret_cast<uint64_t>(element.heap());
+    entries.push_back(Entry{list.heap(), where, k, Kind::List, element.kind, Change::Take});
+}
 
-size_t journalPosition();
-// The value seq had when the journal stood at position from.
-Value journaledState(const Value& seq, size_t from);
+inline size_t journalPosition() {
+    using namespace journal_detail;
+    mergeFrom = entries.size();
+    return entries.size();
+}
 // Whether rebuilding from the journal now costs much less than the
 // entries it holds (then it is time to rebuild once and start afresh).
-bool journalOversized();
+inline bool journalOversized() { return journal_detail::entries.size() > journal_detail::entryLimit; }
+
+// Whether clearing the journal, once nothing needs it, is worth its cost
+// now; until then its objects stay in it, which only costs an entry per
+// change and a copy for the changes that write no entry.
+inline bool journalWorthClearing() { return journal_detail::entries.size() >= 64 || journal_detail::kept.size() >= 16; }
+
+// The value seq had when the journal stood at position from.
+Value journaledState(const Value& seq, size_t from);
 // Forgets every entry and takes every object out of the journal; those
 // no value holds any more are freed.
 void clearJournal();
