@@ -53,20 +53,31 @@ bool refillElement(Value* sp);
 // Puts back what open loans and holes hold, as it was (the failure path).
 void returnLoanedVariable();
 
-// A comparison word (OP_LT .. OP_NE) as the set of outcomes that make it
-// true: bit 0 "less", bit 1 "equal", bit 2 "greater". OP_LIT_CMP_IF keeps
-// it, and tests a against k without a branch on which comparison it is.
-constexpr int32_t comparisonMask(Op comparison) {
+// A comparison word (OP_LT .. OP_NE) with an integer literal k, «a k <»,
+// as a test of a against a range: a - low, taken as unsigned, is at most
+// span, and the test holds when that is so, or, with invert, when it is
+// not. The fused comparisons with "if" and "endwhile" keep it in their
+// literal item (range, and number for invert), and test any comparison
+// in the same two steps.
+struct RangeTest {
+    int32_t low;
+    uint32_t span;
+    bool invert;
+};
+constexpr RangeTest rangeTest(Op comparison, int32_t k) {
+    constexpr RangeTest never{MIN_INT, uint32_t(MAX_INT) - uint32_t(MIN_INT), true};
     switch (comparison) {
-        case OP_LT: return 0b001;
-        case OP_GT: return 0b100;
-        case OP_LE: return 0b011;
-        case OP_GE: return 0b110;
-        case OP_EQ: return 0b010;
-        default: return 0b101;  // OP_NE
+        case OP_LT: return k == MIN_INT ? never : RangeTest{MIN_INT, uint32_t(k - 1) - uint32_t(MIN_INT), false};
+        case OP_LE: return RangeTest{MIN_INT, uint32_t(k) - uint32_t(MIN_INT), false};
+        case OP_GT: return k == MAX_INT ? never : RangeTest{k + 1, uint32_t(MAX_INT) - uint32_t(k + 1), false};
+        case OP_GE: return RangeTest{k, uint32_t(MAX_INT) - uint32_t(k), false};
+        case OP_EQ: return RangeTest{k, 0, false};
+        default: return RangeTest{k, 0, true};  // OP_NE
     }
 }
-inline bool comparedTrue(int32_t mask, int32_t a, int32_t k) { return (mask >> ((a > k) - (a < k) + 1)) & 1; }
+inline bool rangeHolds(const Item& lit, int32_t a) {
+    return (uint32_t(a) - uint32_t(lit.range.low) <= lit.range.span) != (lit.number != 0);
+}
 
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);
@@ -76,6 +87,8 @@ Op inlineOp(WordHandler h);
 // moves, static blocks, fused operations, and an END_OF_LIST item after
 // the last item of each list. The words' bodyItems and bodyCount follow.
 void prepareProgram(std::vector<Item>& program, size_t firstBody = 0);
+// Where the plain loop runs an operation (an item's code).
+const void* operationCode(Op op);
 // The items of a readied list, its end mark not counted.
 inline int32_t preparedLength(const std::vector<Item>& list) { return int32_t(list.size()) - 1; }
 // Blocks without frames (see static_blocks.cpp): whether a list is

@@ -84,11 +84,17 @@ void fuseItems(std::vector<Item>& list) {
         Op after = k + 2 < list.size() ? list[k + 2].op : OP_CALL;
         if (comparison && ((after == OP_IF && list[k + 2].linked) || after == OP_IF_STATIC)) {
             it.op = after == OP_IF ? OP_LIT_CMP_IF : OP_LIT_CMP_IF_STATIC;
-            it.number = comparisonMask(next);
+            RangeTest t = rangeTest(next, it.payload.i);
+            it.range.low = t.low;
+            it.range.span = t.span;
+            it.number = t.invert;
             it.jump = 2 + list[k + 2].jump;
         } else if (comparison && (after == OP_ENDWHILE || after == OP_ENDWHILE_STATIC)) {
             it.op = after == OP_ENDWHILE ? OP_LIT_CMP_ENDWHILE : OP_LIT_CMP_ENDWHILE_STATIC;
-            it.number = comparisonMask(next);
+            RangeTest t = rangeTest(next, it.payload.i);
+            it.range.low = t.low;
+            it.range.span = t.span;
+            it.number = t.invert;
             it.jump = 2 + list[k + 2].jump;
         } else if (next == OP_MOD) {
             if (it.payload.i <= 0) continue;
@@ -159,6 +165,7 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
         }
         const Item* before = list->data();
         list->push_back(Item(END_OF_LIST));
+        for (Item& it : *list) it.code = operationCode(it.op);
         moved |= list != &program && list->data() != before;
     }
     // The front end leaves room for the mark in every body; should one have

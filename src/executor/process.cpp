@@ -55,11 +55,13 @@ static_assert(uint8_t(Kind::Int) == 0 && uint8_t(Kind::Float) == 1 && uint8_t(Ki
                   uint8_t(Kind::List) == 3,
               "numbers are the kinds 0 and 1, sequences 2 and 3");
 static_assert(uint8_t(GUARD_KIND) == 0x80, "a guard has the kind bit 0x80");
+static_assert((uint8_t(GUARD_KIND) & 2) == 0 && (uint8_t(LENT) & 2) == 0, "only sequences have the kind bit 2");
 
 constexpr uint32_t INT = 0, FLOAT = 1, GUARD = 0x80;
 
 inline uint32_t kindOf(const Value& v) { return uint8_t(v.kind); }
-inline bool isSeqKind(uint32_t k) { return k - 2u <= 1u; }
+// Strings and lists, and no other kind (numbers, guards, lent slots), have bit 1.
+inline bool isSeqKind(uint32_t k) { return (k & 2) != 0; }
 
 // One holder more, or one fewer, of a value given as kind and payload.
 inline void retainBits(uint32_t k, uint64_t b) {
@@ -243,12 +245,16 @@ constexpr long FUZZ_STEP_BUDGET = 200000;
 
 LoopWatch loopWatch;
 
+// With table given, only hands out the table of labels by operation.
 template <bool Watched>
-void runItems() {
+void runItems(void* const** table = nullptr) {
     const size_t base = callStack.size();
-    const ptrdiff_t baseBytes = ptrdiff_t(base * sizeof(CallFrame));  // the caller's depth, as an offset
-    const Item* list = items;
-    int32_t count = itemCount;
+    const CallFrame* floor = callStack.first + base;  // the caller's depth (moves when callStack does)
+    // The running list and its length are the globals themselves: they
+    // change only on calls, returns and handlers, and registers are better
+    // spent on the stack's limit and the variables.
+    const Item*& list = items;
+    int32_t& count = itemCount;
     const Item* ip = list;
     Value* sp = stack.top;
     Value* limit = stack.limit;
@@ -281,6 +287,10 @@ void runItems() {
         &&op_nop,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
+    if (table) {
+        *table = labels;
+        return;
+    }
 
 #define SPILL() (sp[-1].kind = Kind(tk), sp[-1].bits = tb)
 #define FILL() (tk = kindOf(sp[-1]), tb = sp[-1].bits)
@@ -292,8 +302,6 @@ void runItems() {
     do {                                  \
         SPILL();                          \
         stack.top = sp;                   \
-        items = list;                     \
-        itemCount = count;                \
         pitem = int32_t(ip - list) + 1;   \
         handedOver = true;                \
     } while (0)
@@ -303,9 +311,8 @@ void runItems() {
         sp = stack.top;                                           \
         limit = stack.limit;                                      \
         FILL();                                                   \
-        list = items;                                             \
-        count = itemCount;                                        \
         vars = varTable.data();                                   \
+        floor = callStack.first + base;                           \
         handedOver = false;                                       \
         if (uint32_t(pitem) > uint32_t(count)) goto end_of_list; \
         ip = list + pitem;                                        \
@@ -335,10 +342,14 @@ void runItems() {
         if (loopWatch.ticks && ran) loopWatch.sample(list, ran);   \
         ran = ip;                                                  \
     }
-#define DISPATCH()                        \
-    do {                                  \
-        BUDGET() WATCH()                  \
-        goto* labels[ip->op];             \
+// Each item holds the label of its operation in the plain loop (direct
+// threading: one load less than a table of labels on the way to the next
+// operation); the watched loop has labels of its own.
+#define DISPATCH()                                     \
+    do {                                               \
+        BUDGET() WATCH()                               \
+        if constexpr (Watched) goto* labels[ip->op];   \
+        else goto* const_cast<void*>(ip->code);        \
     } while (0)
 #define NEXT()        \
     do {              \
@@ -425,11 +436,9 @@ void runItems() {
     // definition, an "endfor" of another list): back to the caller.
     op_end:
     end_of_list:
-        if (reinterpret_cast<const char*>(callStack.top) - reinterpret_cast<const char*>(callStack.first) == baseBytes) {
+        if (callStack.top == floor) {
             SPILL();
             stack.top = sp;
-            items = list;
-            itemCount = count;
             pitem = count;
             return;
         }
@@ -724,7 +733,7 @@ void runItems() {
     // two items on, which then acts exactly as it would on the flag.
     op_lit_cmp_if:
         if (tk == INT) {
-            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            flag = rangeHolds(*ip, int32_t(tb));
             POP_TOP();  // an integer: nothing to release
             ip += 2;
             goto if_on_flag;
@@ -733,7 +742,7 @@ void runItems() {
 
     op_dup_lit_cmp_if:
         if (tk == INT) {
-            flag = comparedTrue(ip[1].number, int32_t(tb), ip[1].payload.i);
+            flag = rangeHolds(ip[1], int32_t(tb));
             ip += 3;
             goto if_on_flag;
         }
@@ -775,7 +784,7 @@ void runItems() {
     // «k < endwhile» and the like: the flag goes straight to the "endwhile".
     op_lit_cmp_endwhile:
         if (tk == INT && !ifstack.empty()) {
-            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            flag = rangeHolds(*ip, int32_t(tb));
             POP_TOP();  // an integer: nothing to release
             if (flag) JUMP_BACK(ifstack.back().opener);
             ifstack.pop_back();
@@ -797,7 +806,7 @@ void runItems() {
 
     op_lit_cmp_if_static:
         if (tk == INT) {
-            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            flag = rangeHolds(*ip, int32_t(tb));
             POP_TOP();
             if (!flag) SKIP(ip->jump);
             SKIP(3);
@@ -806,7 +815,7 @@ void runItems() {
 
     op_dup_lit_cmp_if_static:
         if (tk == INT) {
-            if (!comparedTrue(ip[1].number, int32_t(tb), ip[1].payload.i)) SKIP(ip->jump);
+            if (!rangeHolds(ip[1], int32_t(tb))) SKIP(ip->jump);
             SKIP(4);
         }
         goto op_dup;
@@ -843,7 +852,7 @@ void runItems() {
 
     op_lit_cmp_endwhile_static:
         if (tk == INT) {
-            flag = comparedTrue(ip->number, int32_t(tb), ip->payload.i);
+            flag = rangeHolds(*ip, int32_t(tb));
             POP_TOP();
             if (flag) {
                 ip += ip->jump;
@@ -942,6 +951,15 @@ void runItems() {
 }
 
 void process() { runItems<false>(); }
+
+const void* operationCode(Op op) {
+    static void* const* labels = [] {
+        void* const* t = nullptr;
+        runItems<false>(&t);
+        return t;
+    }();
+    return labels[op];
+}
 
 void processWatched() { runItems<true>(); }
 
