@@ -87,6 +87,9 @@ Op inlineOp(WordHandler h);
 // moves, static blocks, fused operations, and an END_OF_LIST item after
 // the last item of each list. The words' bodyItems and bodyCount follow.
 void prepareProgram(std::vector<Item>& program, size_t firstBody = 0);
+// Readies the body of a word that prepareProgram could not ready (it ran
+// out of memory), without the in-place analysis' marks.
+void readyBody(UserWord& w);
 // Where the plain loop runs an operation (an item's code).
 const void* operationCode(Op op);
 // The items of a readied list, its end mark not counted.

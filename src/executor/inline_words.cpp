@@ -54,12 +54,15 @@ Op literalOp(Op next) {
 // it takes back itself when it looks at a list again.
 bool updateOp(Op op) { return op == OP_TAKEVAR || op == OP_VAR_UPDATE || op == OP_TAKE_GET || op == OP_REFILL_SET; }
 
-// Back to the operations of the items on their own (a list is readied
-// again when it must lose its static blocks, or its analysis changed).
-void resetItems(std::vector<Item>& list) {
+// Back to the operations of the items on their own, and the end mark off
+// (a list is readied again when it must lose its static blocks, or when
+// the analysis looks at it again); the analysis' marks stay when asked.
+// Allocates nothing.
+void resetItems(std::vector<Item>& list, bool keepMarks) {
     if (!list.empty() && list.back().kind == END_OF_LIST) list.pop_back();
     for (Item& it : list) {
-        if (updateOp(it.op) && !generalPathsOnly) continue;
+        if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
+        if (updateOp(it.op) && keepMarks && !generalPathsOnly) continue;
         it.jump = 0;
         if (it.kind == NUMBER || it.kind == STRING) {
             it.number = 0;
@@ -68,6 +71,20 @@ void resetItems(std::vector<Item>& list) {
         if (it.kind == WORD) it.number = 0;
         it.op = generalPathsOnly ? opOfKind(it.kind) : it.kind == WORD ? inlineOp(it.handler) : opOfKind(it.kind);
     }
+}
+
+void fuseItems(std::vector<Item>& list);
+
+// Readies a list that resetItems put back: static blocks, fused
+// operations, the end mark (the list has room for it) and every item's
+// code. Allocates nothing.
+void finishList(std::vector<Item>& list) {
+    if (!generalPathsOnly) {
+        if (bodiesStructured && structuredList(list)) makeBlocksStatic(list);
+        fuseItems(list);
+    }
+    list.push_back(Item(END_OF_LIST));
+    for (Item& it : list) it.code = operationCode(it.op);
 }
 
 void fuseItems(std::vector<Item>& list) {
@@ -130,50 +147,63 @@ void fuseItems(std::vector<Item>& list) {
 }  // namespace
 
 void prepareProgram(std::vector<Item>& program, size_t firstBody) {
-    std::vector<std::vector<Item>*> lists{&program};
-    for (size_t k = firstBody; k < bodyStore.size(); ++k) lists.push_back(bodyStore[k].get());
+    // Until they are ready the loop does not call the new bodies: should
+    // readying fail (out of memory), each is readied at its first call.
+    for (size_t k = firstBody; k < bodyStore.size() && k < bodyWords.size(); ++k) {
+        UserWord& w = userWords[size_t(bodyWords[k])];
+        if (w.body == bodyStore[k].get()) w.bodyItems = nullptr;
+    }
     // Which bodies readied before are readied again: all of them when a
-    // new body is unstructured (none may keep static blocks from then on),
-    // or when a word gets a new body (the in-place analysis then looks at
-    // every body afresh).
+    // word gets a new body (the in-place analysis then looks at every body
+    // afresh), and when a new body is unstructured (none may keep static
+    // blocks from then on; that is done at once, as it allocates nothing).
     bool again = false;
     for (size_t k = firstBody; k < bodyStore.size() && k < bodyWords.size(); ++k) {
         const UserWord& w = userWords[size_t(bodyWords[k])];
-        if (w.facts.of != nullptr && w.facts.of != w.body) again = true;
+        if (w.body == bodyStore[k].get() && w.facts.of != nullptr) again = true;
     }
     if (bodiesStructured && !generalPathsOnly) {
-        for (size_t k = 1; k < lists.size(); ++k) {
-            if (structuredList(*lists[k])) continue;
+        for (size_t k = firstBody; k < bodyStore.size(); ++k) {
+            if (structuredList(*bodyStore[k])) continue;
             bodiesStructured = false;
-            again = true;
+            for (size_t j = 0; j < firstBody; ++j) {
+                resetItems(*bodyStore[j], true);
+                finishList(*bodyStore[j]);
+            }
             break;
         }
     }
-    if (again)
-        for (size_t k = 0; k < firstBody; ++k) lists.push_back(bodyStore[k].get());
-    for (std::vector<Item>* list : lists) {
-        resetItems(*list);
-        for (Item& it : *list)
-            if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
-    }
-    if (!generalPathsOnly) analyzeUpdates(program, firstBody);
-    bool moved = false;
-    for (std::vector<Item>* list : lists) {
-        if (!generalPathsOnly) {
-            if (bodiesStructured && structuredList(*list)) makeBlocksStatic(*list);
-            fuseItems(*list);
+    program.reserve(program.size() + 1);  // the front end reserved the bodies' room
+    size_t first = again ? 0 : firstBody;
+    resetItems(program, true);
+    for (size_t k = first; k < bodyStore.size(); ++k) resetItems(*bodyStore[k], true);
+    if (!generalPathsOnly) {
+        try {
+            analyzeUpdates(program, firstBody);
+        } catch (...) {
+            // Everything runnable without the analysis' marks, then the failure.
+            resetItems(program, false);
+            finishList(program);
+            for (size_t k = first; k < bodyStore.size(); ++k) {
+                resetItems(*bodyStore[k], false);
+                finishList(*bodyStore[k]);
+            }
+            throw;
         }
-        const Item* before = list->data();
-        list->push_back(Item(END_OF_LIST));
-        for (Item& it : *list) it.code = operationCode(it.op);
-        moved |= list != &program && list->data() != before;
     }
-    // The front end leaves room for the mark in every body; should one have
-    // moved all the same, calls find it again through its word.
-    if (moved) {
-        for (UserWord& w : userWords)
-            if (w.hasBody) w.bodyItems = w.body->data();
+    finishList(program);
+    for (size_t k = first; k < bodyStore.size(); ++k) finishList(*bodyStore[k]);
+    for (size_t k = firstBody; k < bodyStore.size() && k < bodyWords.size(); ++k) {
+        UserWord& w = userWords[size_t(bodyWords[k])];
+        if (w.body == bodyStore[k].get()) w.bodyItems = w.body->data();
     }
+}
+
+void readyBody(UserWord& w) {
+    std::vector<Item>& body = const_cast<std::vector<Item>&>(*w.body);  // bodyStore owns it
+    resetItems(body, false);
+    finishList(body);
+    w.bodyItems = body.data();
 }
 
 }  // namespace zarvex

@@ -229,7 +229,8 @@ void enterUserWord(int32_t id) {
     platform::checkSafePoint();
     if (callStack.size() >= MAX_CALL_DEPTH)
         raiseFailure(FAIL_OUT_OF_MEMORY, "user-word calls nested deeper than " + std::to_string(MAX_CALL_DEPTH));
-    const UserWord& w = userWords[index];
+    UserWord& w = userWords[index];
+    if (!w.bodyItems) readyBody(w);
     if (callStack.size() == callStack.capacity())
         callStack.reserve(std::min(MAX_CALL_DEPTH, std::max<size_t>(64, callStack.size() * 2)));
     callStack.push_back(CallFrame{items, itemCount, pitem});
@@ -575,7 +576,7 @@ void runItems(void* const** table = nullptr) {
         // The common case inline: a defined word, and room for a frame
         // (the frame stack never grows beyond the depth limit).
         const UserWord* w = ip->word;
-        if (w->hasBody && !callStack.full()) {
+        if (w->bodyItems && !callStack.full()) {  // a body, and a ready one
             *callStack.top++ = CallFrame{list, count, int32_t(ip - list) + 1};
             list = w->bodyItems;
             count = w->bodyCount;

@@ -97,7 +97,7 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
         roomForOne(bodyWords);
         bodyStore.push_back(std::move(body));
         w.body = bodyStore.back().get();
-        w.bodyItems = w.body->data();
+        w.bodyItems = nullptr;  // until the executor readies the body (see prepareProgram)
         w.bodyCount = int32_t(w.body->size());
         w.hasBody = true;
         bodyWords.push_back(index);
