@@ -69,8 +69,9 @@ enum Op : uint8_t {
     OP_IF_STATIC, OP_ELSE_STATIC, OP_WHILE_STATIC, OP_ENDWHILE_STATIC,
     OP_LIT_CMP_IF_STATIC, OP_DUP_LIT_CMP_IF_STATIC, OP_LIT_CMP_ENDWHILE_STATIC,
     OP_NOP,      // the "endif" of a static block
+    OP_ENDFOR_STATIC,  // an "endfor" whose "for" is known: jump goes to the item after it
 };
-constexpr int OP_COUNT = OP_NOP + 1;
+constexpr int OP_COUNT = OP_ENDFOR_STATIC + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

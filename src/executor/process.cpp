@@ -263,6 +263,8 @@ void runItems(void* const** table = nullptr) {
     uint32_t tk = kindOf(sp[-1]);  // the cached top (see above)
     uint64_t tb = sp[-1].bits;
     bool flag = false;        // a condition on its way to an "if"
+    ForFrame* loop = nullptr;  // the loop an "endfor" steps, and its body's first item
+    const Item* back = nullptr;
     bool handedOver = false;  // the globals hold the place (a handler runs)
     [[maybe_unused]] const Item* ran = nullptr;  // the item that ran last, for the watcher
 #ifdef ZARVEX_FUZZ
@@ -285,7 +287,7 @@ void runItems(void* const** table = nullptr) {
         &&op_end, &&op_pushnum,
         &&op_if_static, &&op_else_static, &&op_while_static, &&op_endwhile_static,
         &&op_lit_cmp_if_static, &&op_dup_lit_cmp_if_static, &&op_lit_cmp_endwhile_static,
-        &&op_nop,
+        &&op_nop, &&op_endfor_static,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -864,36 +866,48 @@ void runItems(void* const** table = nullptr) {
         }
         goto op_push;
 
-    // "endfor" of a loop over integers in the list that holds its "for". A
-    // body that starts with «var j» takes the next count straight into j
-    // instead of through the stack.
+    // "endfor" of a loop over integers in the list that holds its "for",
+    // whose body begins at back. A body that starts with «var j» takes the
+    // next count straight into j instead of through the stack.
     op_endfor:
         if (!rstack.empty()) {
-            ForFrame& f = rstack.back();
-            if (f.intStep != 0 && f.list == list) {
-                int32_t next = f.counter.i + f.step.i;
-                if (!(f.intStep > 0 ? next <= f.limit.i : f.limit.i <= next)) {
-                    rstack.pop_back();
-                    NEXT();
-                }
-                if (f.counterSlot != 0) {
-                    f.counter.bits = uint32_t(next);
-                    Value& slot = vars[f.counterSlot - 1];
-                    if (slot.isNumber()) slot.setInt(next);
-                    else slot = Value::integer(next);
-                    ip = list + f.position + 2;
-                    SAFE_POINT();
-                    DISPATCH();
-                }
-                if (sp != limit) {
-                    f.counter.bits = uint32_t(next);
-                    PUSH_TOP();
-                    tk = INT;
-                    tb = uint32_t(next);
-                    ip = list + f.position;
-                    SAFE_POINT();
-                    DISPATCH();
-                }
+            loop = &rstack.back();
+            if (loop->list == list) {
+                back = list + loop->position;
+                goto endfor_step;
+            }
+        }
+        goto op_call;
+
+    // The same in a structured list (see static_blocks.cpp): the frame on
+    // top of rstack is its own loop's, and jump leads back into the body.
+    op_endfor_static:
+        loop = &rstack.back();
+        back = ip + ip->jump;
+    endfor_step:
+        if (loop->intStep != 0) {
+            int32_t next = loop->counter.i + loop->step.i;
+            if (!(loop->intStep > 0 ? next <= loop->limit.i : loop->limit.i <= next)) {
+                rstack.pop_back();
+                NEXT();
+            }
+            if (loop->counterSlot != 0) {
+                loop->counter.bits = uint32_t(next);
+                Value& slot = vars[loop->counterSlot - 1];
+                if (slot.isNumber()) slot.setInt(next);
+                else slot = Value::integer(next);
+                ip = back + 2;
+                SAFE_POINT();
+                DISPATCH();
+            }
+            if (sp != limit) {
+                loop->counter.bits = uint32_t(next);
+                PUSH_TOP();
+                tk = INT;
+                tb = uint32_t(next);
+                ip = back;
+                SAFE_POINT();
+                DISPATCH();
             }
         }
         goto op_call;

@@ -17,7 +17,8 @@
 // crosses another or a definition, or a nested definition header makes a
 // list unstructured.
 //
-// When every body is structured, a structured list has static blocks: no
+// When every body is structured, a structured list has static blocks (and
+// counting loops whose "endfor" knows its "for"): no
 // jump leaves or enters one of its blocks but through the block's own
 // items. Block words jump only within their block; an "endfor" always
 // finds the frame of its own "for" on rstack (every run between them,
@@ -98,6 +99,12 @@ bool structuredList(const std::vector<Item>& list) {
 void makeBlocksStatic(std::vector<Item>& list) {
     for (size_t k = 0; k < list.size(); ++k) {
         Item& it = list[k];
+        if (it.kind == WORD && it.handler == myfor) {
+            size_t end = closingEndfor(list, k, list.size());
+            list[end].op = OP_ENDFOR_STATIC;
+            list[end].jump = -int32_t(end - k - 1);
+            continue;
+        }
         if (it.kind != WORD || !it.linked) continue;
         size_t end = k + size_t(it.endOffset);
         if (it.handler == myif) {
