@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyutil import read_until, spawn  # noqa: E402
+from ptyutil import drain, read_until, spawn  # noqa: E402
 
 try:  # a platform without pseudo-terminals skips the test
     import pty  # noqa: F401
@@ -93,7 +93,8 @@ def banner_lines_and_failure(s):
     history = os.path.join(s.folder, ".zarvex_history")
     if os.path.exists(history):  # built with readline
         with open(history, "rb") as f:
-            assert f.read().split(b"\n")[-3:-1] == [b"def sq dup * enddef", b"5 sq"], "one history line per entry"
+            kept = f.read()
+        assert kept.split(b"\n")[-3:-1] == [b"def sq dup * enddef", b"5 sq"], f"one history line per entry: {kept!r}"
     out = s.enter(b"1 0 /")
     assert b"*** Error detected ***" in out and b"[25, 1, 0]" in out, out
     assert b"[625]" in s.enter(b"drop drop sq"), "the session goes on after a failure"
@@ -114,8 +115,14 @@ def ctrl_c_keeps_the_state(s):
         os.write(s.master, entry + b"\r")
         time.sleep(0.3)
         out = s.interrupt()
-        assert b"interrupted" in out, (entry, out)
         assert b"[1, 2" in out, (entry, out)
+        if entry.endswith(b"cmd"):
+            # The command may end, and the entry with it, before Ctrl-C
+            # reaches the interpreter: the prompt then takes it.
+            time.sleep(0.2)
+            drain(s.master)
+        else:
+            assert b"interrupted" in out, (entry, out)
         if entry.startswith(b"0 1") or entry.endswith(b"cmd"):
             s.enter(b"drop")  # the count, the command's status
     out = s.enter(b"kept twice print")
