@@ -98,7 +98,10 @@ LineRead readWithReadline(const std::string& prompt, std::string& line) {
                 rl_free_line_state();
                 rl_callback_sigcleanup();
                 rl_replace_line("", 0);
+                // Written before readline leaves the terminal: leaving
+                // returns the cursor to the start of the line.
                 out("^C\n");
+                flushOut();
                 return LineRead::Interrupted;
             }
             checkSafePoint();
@@ -136,7 +139,7 @@ LineRead readLine(const std::string& prompt, std::string& line) {
     bool terminal = isTerminal(STDIN);
 #ifdef ZARVEX_HAVE_READLINE
     if (terminal) {
-        restoreTerminal();  // line editing belongs to readline, not to keyboard mode
+        suspendKeyboardMode();  // line editing belongs to readline; keys typed ahead stay
         return readWithReadline(prompt, line);
     }
 #endif

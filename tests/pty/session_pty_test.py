@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Drives `zarvex -i` through a pseudo-terminal: the banner, entries over
-several lines, a failure the session survives, Ctrl-C at the prompt and in
+several lines, lines typed ahead, a failure the session survives, Ctrl-C at the prompt and in
 a running loop, recursion, pause, read and command (the state kept, the
 prompt back at once),
 signals at an idle prompt, the session's commands, Tab completion, and
@@ -34,10 +34,10 @@ class Session:
     """One `zarvex -i` on a terminal of its own, in a temporary folder that
     is also its home (for the history file)."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, term="dumb"):
         self.folder = tempfile.mkdtemp(prefix="zarvex-pty-")
         self.pid, self.master, self.slave, self.before = spawn(
-            binary, ["-i"], self.folder, dict(os.environ, HOME=self.folder, TERM="dumb"))
+            binary, ["-i"], self.folder, dict(os.environ, HOME=self.folder, TERM=term))
         self.status = None
         self.shown = self.until(PROMPT)
 
@@ -131,15 +131,29 @@ def ctrl_c_keeps_the_state(s):
     ended_with(s, 0)
 
 
+def lines_typed_ahead(s):
+    # Pasted in one go: the lines after the first arrive while an entry
+    # is still open or running, and none of them may be lost.
+    s.send(b"def sq\rdup * enddef\r5 sq\r6 sq\r7\r", b"[25, 36, 7]")
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
+
 def ctrl_c_drops_the_line(s):
     s.send(b"1 2", b"1 2")
-    s.interrupt()
+    # On a terminal that knows bracketed paste, readline returns to the
+    # start of the line when it lets go of it: ^C must come out before.
+    shown = s.interrupt()
+    assert shown.startswith(b"^C"), f"^C stands after what was typed: {shown!r}"
     s.enter(b"def half", MORE)
     s.interrupt()  # drops the whole open entry
     out = s.enter(b"3")
     assert b"[3]" in out, out
     s.send(CTRL_D, b"")
     ended_with(s, 0)
+
+
+ctrl_c_drops_the_line.term = "xterm"
 
 
 def signals_at_an_idle_prompt(s):
@@ -177,9 +191,9 @@ def tab_completes_a_user_word(s):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    for case in (banner_lines_and_failure, ctrl_c_keeps_the_state, ctrl_c_drops_the_line,
+    for case in (banner_lines_and_failure, lines_typed_ahead, ctrl_c_keeps_the_state, ctrl_c_drops_the_line,
                  signals_at_an_idle_prompt, commands, tab_completes_a_user_word):
-        s = Session(binary)
+        s = Session(binary, getattr(case, "term", "dumb"))
         try:
             case(s)
         except AssertionError as e:
