@@ -197,9 +197,9 @@ def main():
         try:
             case(s)
         except AssertionError as e:
-            s.close()
             sys.exit(f"{case.__name__}: {e}")
-        same = s.close()
+        finally:
+            same = s.close()  # whatever happened: the folder goes
         assert same, f"{case.__name__}: the terminal settings changed"
     print("interactive session through a pty: ok")
 
