@@ -42,22 +42,31 @@ uninstall:
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole test suite under AddressSanitizer (leak detection on) and
+# UndefinedBehaviorSanitizer, then a short fuzz run when clang is there.
+SANITIZE_FUZZ_SECONDS ?= 25
 test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=ON -DZARVEX_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(SANITIZE_FUZZ_SECONDS); \
+	else echo "clang++ not found: the short fuzz run of test-sanitize is skipped"; fi
 
-# Fuzzes the whole pipeline for FUZZ_SECONDS (default 60), starting from
-# the test programs; findings land in build-fuzz/findings.
+# Fuzzes the whole pipeline (programs with includes, and the interactive
+# mode's entries; see tests/fuzz/fuzz_target.cpp) for FUZZ_SECONDS
+# (default 60), starting from the corpus in tests/fuzz/corpus and the test
+# programs, with a dictionary of the language's words; findings land in
+# build-fuzz/findings.
 FUZZ_SECONDS ?= 60
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_FUZZ=ON -DZARVEX_WERROR=ON -DBUILD_TESTING=OFF
-	cmake --build build-fuzz -j $(JOBS) --target zarvex_fuzz
+	cmake --build build-fuzz -j $(JOBS) --target zarvex_fuzz zarvex
 	mkdir -p build-fuzz/corpus build-fuzz/findings
 	python3 tests/fuzz/make_seeds.py tests build-fuzz/seeds
+	{ cat tests/fuzz/syntax.dict; ASAN_OPTIONS=detect_leaks=0 build-fuzz/zarvex --words | sed 's/.*/" & "/'; } > build-fuzz/zarvex.dict
 	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 build-fuzz/zarvex_fuzz \
-	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/build-fuzz/seeds -max_total_time=$(FUZZ_SECONDS) \
+	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/tests/fuzz/corpus $(CURDIR)/build-fuzz/seeds \
+	    -dict=$(CURDIR)/build-fuzz/zarvex.dict -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(CURDIR)/build-fuzz/findings/ -max_len=4096 -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 -print_final_stats=1
 
 clean:

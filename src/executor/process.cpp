@@ -682,10 +682,12 @@ void runItems(void* const** table = nullptr) {
         if (tk == INT && sp[-2].isSeq()) {
             int64_t k = wordPosition(sp[-2], int32_t(tb));
             if (k >= 0) {
-                Value x = sp[-2].seqAt(size_t(k));
-                tk = kindOf(x);
-                tb = x.bits;
-                x.kind = Kind::Int;  // the top holds it now
+                {  // x ends before the jump (clang refuses to jump out of its scope)
+                    Value x = sp[-2].seqAt(size_t(k));
+                    tk = kindOf(x);
+                    tb = x.bits;
+                    x.kind = Kind::Int;  // the top holds it now
+                }
                 NEXT();
             }
         }

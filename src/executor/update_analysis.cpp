@@ -513,10 +513,9 @@ void joinWithSkipped(size_t start, uint32_t barrierThen) {
 
 void readyState() {
     size_t slots = varTable.size() + 2;
-    if (liveValue.size() < slots) {
-        liveValue.resize(slots, 0);
-        liveStamp.resize(slots, 0);
-    }
+    // Each on its own: memory running out between the two leaves them unequal.
+    if (liveValue.size() < slots) liveValue.resize(slots, 0);
+    if (liveStamp.size() < slots) liveStamp.resize(slots, 0);
     if (seen.size() < slots) seen.resize(slots, 0);
     if (clockStamp > (1u << 31)) {
         std::fill(liveStamp.begin(), liveStamp.end(), 0);

@@ -64,7 +64,7 @@ void tellOutputLost(int error) {
     restoreTerminal();
     int status = error == EPIPE ? 141 : WRITE_FAILED;
     if (exitThrows) throw ProcessExit{status};
-    _exit(status);
+    endProcess(status);
 }
 
 // After keepRunningWithoutOutput() (the failure path) the loss is told
@@ -309,6 +309,8 @@ int readInputUntilLineEnd(std::string& line) {
         if (end) return (unsigned char)inBuffer[inPos++];
     }
 }
+
+void forgetReadAhead() { inPos = inFill = 0; }
 
 void returnUnreadInput() {
     size_t unread = inFill - inPos;

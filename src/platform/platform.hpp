@@ -67,6 +67,9 @@ int readInputByte();
 // first byte the program did not take. From a pipe, what was read ahead
 // stays the interpreter's.
 void returnUnreadInput();
+// Forgets input read ahead: for a host that runs many programs in one
+// process and gives each a standard input of its own (the fuzzer).
+void forgetReadAhead();
 // Puts the terminal back the way the run found it.
 void restoreTerminal();
 // Whether the terminal is in character-at-a-time mode now.

@@ -1,5 +1,6 @@
 // write() and open() as the platform's files make them: through the test
-// seam's hook when one is installed (platform.hpp), straight otherwise.
+// seam's hook when one is installed (platform.hpp), straight otherwise;
+// and the end of the process.
 #pragma once
 
 #include <fcntl.h>
@@ -32,5 +33,8 @@ inline int sysOpen(const char* path, int flags, mode_t mode = 0) {
     }
     return ::open(path, flags, mode);
 }
+
+// _exit(status), after the leak check in a sanitizer build.
+[[noreturn]] void endProcess(int status);
 
 }  // namespace zarvex::platform

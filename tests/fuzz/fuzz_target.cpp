@@ -1,6 +1,14 @@
-// Feeds arbitrary bytes as a program through the whole pipeline: loading,
-// tokenizing, linking, extraction and execution. The run's end (normal,
-// "quit", a failure) comes back as a return value instead of an exit.
+// Feeds arbitrary bytes through the whole pipeline: loading, includes,
+// tokenizing, linking, extraction and execution, as a program or as the
+// entries of an interactive session. The run's end (normal, "quit", a
+// failure) comes back as a return value instead of an exit.
+//
+// An input is one or more parts separated by a line "%%": the first is
+// the program, the others are written to the scratch folder as a.zvx,
+// b.zvx, ... for the program to include. A program whose first byte is
+// \x01 is read as the lines typed at the interactive mode's prompt
+// instead (through standard input, as a pipe).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +17,12 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "driver/report.hpp"
 #include "driver/run.hpp"
+#include "driver/session.hpp"
+#include "platform/platform.hpp"
 
 // Single allocations above this size fail as if memory ran out, so that a
 // program doubling a list in a loop ends through the interpreter's
@@ -40,20 +52,85 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
+namespace {
+
+char scratch[] = "/tmp/zarvex-fuzz-XXXXXX";
+constexpr const char* SEPARATOR = "\n%%\n";
+constexpr char SESSION_MARK = '\x01';
+constexpr size_t MOST_INCLUDES = 8;
+
+// Empties the scratch folder: every run starts with only its own files.
+void clearScratch() {
+    DIR* d = opendir(".");
+    if (!d) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : names) unlink(name.c_str());
+}
+
+void removeScratch() {
+    clearScratch();
+    if (chdir("/") == 0) rmdir(scratch);
+}
+
+void writeFile(const std::string& name, const std::string& text) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    ssize_t ignored = ::write(fd, text.data(), text.size());
+    (void)ignored;
+    ::close(fd);
+}
+
+// Standard input from text (a pipe), or /dev/null when text is empty.
+void provideInput(const std::string& text) {
+    zarvex::platform::forgetReadAhead();
+    int fds[2];
+    if (text.empty() || text.size() > 60000 || pipe(fds) != 0) {
+        int null = ::open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        ::close(null);
+        return;
+    }
+    ssize_t ignored = ::write(fds[1], text.data(), text.size());  // fits in the pipe
+    (void)ignored;
+    ::close(fds[1]);
+    dup2(fds[0], 0);
+    ::close(fds[0]);
+}
+
+void runSessionEntries(const std::string& lines) {
+    provideInput(lines);
+    zarvex::runSession({});
+    zarvex::reportReturns = false;  // as a program run expects it
+    provideInput("");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A scratch folder of our own: files the programs open land there.
-    char dir[] = "/tmp/zarvex-fuzz-XXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) {
-    }
+    if (mkdtemp(scratch) && chdir(scratch) == 0) std::atexit(removeScratch);
     // Nothing to read: "input" meets the end of input at once. (Run with
     // -close_fd_mask=3 so that the programs' output and reports stay quiet.)
-    int null = ::open("/dev/null", O_RDONLY);
-    dup2(null, 0);
+    provideInput("");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string source(reinterpret_cast<const char*>(data), size);
-    zarvex::runText(source, {"zarvex", "fuzz.zvx", "arg"});
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+        size_t at = input.find(SEPARATOR, from);
+        parts.push_back(input.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + std::string(SEPARATOR).size();
+    }
+    for (size_t k = 1; k < parts.size() && k <= MOST_INCLUDES; ++k)
+        writeFile(std::string(1, char('a' + k - 1)) + ".zvx", parts[k]);
+    if (!parts[0].empty() && parts[0][0] == SESSION_MARK) runSessionEntries(parts[0].substr(1));
+    else zarvex::runText(parts[0], {"zarvex", "fuzz.zvx", "arg"});
+    clearScratch();
     return 0;
 }
