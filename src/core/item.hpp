@@ -97,6 +97,7 @@ struct alignas(64) Item {
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset
     int32_t endOffset = 0;
     int32_t jump = 0;        // the *_STATIC operations: where the jump goes, in items from this one
+    int32_t varOffset = 0;   // VARIABLE and OP_SETVAR: the slot's byte offset in varTable, once readied
     union {
         WordHandler handler = nullptr;  // WORD
         const struct UserWord* word;    // MYWORD, once the list is prepared

@@ -62,6 +62,7 @@ void resetItems(std::vector<Item>& list, bool keepMarks) {
     if (!list.empty() && list.back().kind == END_OF_LIST) list.pop_back();
     for (Item& it : list) {
         if (it.kind == MYWORD) it.word = &userWords[size_t(userWordIndex(it.number))];
+        if (it.kind == VARIABLE) it.varOffset = int32_t((it.number - 1) * int32_t(sizeof(Value)));
         if (updateOp(it.op) && keepMarks && !generalPathsOnly) continue;
         it.jump = 0;
         if (it.kind == NUMBER || it.kind == STRING) {
@@ -127,6 +128,7 @@ void fuseItems(std::vector<Item>& list) {
         if (list[k].kind == WORD && list[k].handler == setvar && list[k + 1].kind == VARIABLE) {
             list[k].op = OP_SETVAR;
             list[k].number = list[k + 1].number;
+            list[k].varOffset = list[k + 1].varOffset;
         }
     }
     for (size_t k = 0; k + 2 < list.size(); ++k) {

@@ -296,6 +296,8 @@ void runItems(void* const** table = nullptr) {
     }
 
 #define SPILL() (sp[-1].kind = Kind(tk), sp[-1].bits = tb)
+// The variable of a VARIABLE or OP_SETVAR item.
+#define SLOT(item) (*reinterpret_cast<Value*>(reinterpret_cast<char*>(vars) + (item).varOffset))
 #define FILL() (tk = kindOf(sp[-1]), tb = sp[-1].bits)
 // The top goes below a new one (room for it checked already).
 #define PUSH_TOP() (SPILL(), ++sp)
@@ -470,7 +472,7 @@ void runItems(void* const** table = nullptr) {
 
     op_pushvar: {
         if (sp == limit) GROW();
-        const Value& v = vars[ip->number - 1];
+        const Value& v = SLOT(*ip);
         PUSH_TOP();
         tk = kindOf(v);
         tb = v.bits;
@@ -483,7 +485,7 @@ void runItems(void* const** table = nullptr) {
     // the slot is marked lent until the store overwrites it.
     op_takevar: {
         if (sp == limit) GROW();
-        Value& v = vars[ip->number - 1];
+        Value& v = SLOT(*ip);
         PUSH_TOP();
         tk = kindOf(v);
         tb = v.bits;
@@ -550,8 +552,8 @@ void runItems(void* const** table = nullptr) {
     // and the loop skips the name.
     op_setvar:
         if (tk != GUARD) {
-            Value& slot = vars[ip->number - 1];
-            slot.~Value();
+            Value& slot = SLOT(*ip);
+            releaseBits(kindOf(slot), slot.bits);
             slot.kind = Kind(tk);
             slot.bits = tb;
             POP_TOP();
@@ -564,11 +566,11 @@ void runItems(void* const** table = nullptr) {
     // stack is as it would be after the six items. Anything else runs them
     // one by one.
     op_var_update: {
-        Value& target = vars[ip->number - 1];
+        Value& target = SLOT(*ip);
         const Item& ia = ip[1];
         const Item& ib = ip[2];
-        const Value& a = ia.kind == VARIABLE ? vars[ia.number - 1] : ia.payload;
-        const Value& b = ib.kind == VARIABLE ? vars[ib.number - 1] : ib.payload;
+        const Value& a = ia.kind == VARIABLE ? SLOT(ia) : ia.payload;
+        const Value& b = ib.kind == VARIABLE ? SLOT(ib) : ib.payload;
         if (b.isInt() && setInPlace(target, b.i, a)) SKIP(6);
         goto op_takevar;
     }
@@ -964,6 +966,7 @@ void runItems(void* const** table = nullptr) {
 #undef POP_TOP
 #undef PUSH_TOP
 #undef FILL
+#undef SLOT
 #undef SPILL
 }
 
