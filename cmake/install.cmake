@@ -3,11 +3,36 @@
 include(GNUInstallDirs)
 
 install(TARGETS zarvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES zarvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# The manual, with the README and the licence, in share/doc/zarvex.
+# The man page, compressed as the distributions install theirs; gzip -n
+# leaves out the name and time, so every build makes the same bytes.
+find_program(GZIP_PROGRAM gzip)
+if(NOT GZIP_PROGRAM)
+  message(FATAL_ERROR "gzip is needed for the man page (Debian package gzip)")
+endif()
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zarvex.1.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/zarvex.1 ${CMAKE_BINARY_DIR}/zarvex.1
+  COMMAND ${GZIP_PROGRAM} -9 -n -f ${CMAKE_BINARY_DIR}/zarvex.1
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/zarvex.1 VERBATIM)
+add_custom_target(man_page ALL DEPENDS ${CMAKE_BINARY_DIR}/zarvex.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/zarvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# share/doc/zarvex holds the README and what it links to, laid out as in
+# the sources so that its links work there: LICENSE, docs/, the editors'
+# README, and examples/ as a link to the installed examples.
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
+install(FILES editors/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors)
+file(RELATIVE_PATH ZARVEX_EXAMPLES_LINK /${CMAKE_INSTALL_DOCDIR} /${CMAKE_INSTALL_DATADIR}/zarvex/examples)
+file(CREATE_LINK ${ZARVEX_EXAMPLES_LINK} ${CMAKE_BINARY_DIR}/examples_link SYMBOLIC)
+install(FILES ${CMAKE_BINARY_DIR}/examples_link DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME examples)
+
+# The Debian copyright file, made from LICENSE.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ZARVEX_LICENSE)
+string(STRIP "${ZARVEX_LICENSE}" ZARVEX_LICENSE)
+configure_file(packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The example programs with their data, in share/zarvex/examples.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvex/examples)

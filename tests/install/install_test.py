@@ -6,25 +6,32 @@ usage: install_test.py SOURCE_DIR BUILD_DIR
 Installs the build below a prefix that already holds a file of its own,
 checks that the interpreter, the man page, the manual, the examples and
 the editor files are where they belong and work from there (through the
-PATH, as a shebang script, through man), then uninstalls and checks that
-the prefix is exactly as before. Then the same through DESTDIR.
+PATH, as a shebang script, through man, the README's links), then
+uninstalls and checks that the prefix is exactly as before. Then the
+same through DESTDIR.
 """
+import gzip
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
+from links import broken_links  # noqa: E402
+
 PROMPT = "\n=== Press any key to exit ==="
 
 # Relative to the prefix: what an install must put there.
 EXPECTED = [
     "bin/zarvex",
-    "share/man/man1/zarvex.1",
+    "share/man/man1/zarvex.1.gz",
     "share/doc/zarvex/README.md",
     "share/doc/zarvex/LICENSE",
-    "share/doc/zarvex/guide.md",
-    "share/doc/zarvex/words.md",
+    "share/doc/zarvex/copyright",
+    "share/doc/zarvex/docs/guide.md",
+    "share/doc/zarvex/docs/words.md",
+    "share/doc/zarvex/editors/README.md",
     "share/zarvex/examples/tour.zvx",
     "share/zarvex/examples/wordfreq.zvx",
     "share/zarvex/examples/data/stack-song.txt",
@@ -73,10 +80,24 @@ def run(command, cwd, path, **kw):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60, **kw)
 
 
-def installed_works(prefix, scratch):
+def installed_works(source, prefix, scratch):
     """The installed files are there and work from where they are."""
     for rel in EXPECTED:
         check(os.path.isfile(os.path.join(prefix, rel)), f"installed {rel}")
+    docs = os.path.join(prefix, "share/doc/zarvex")
+    check(os.path.realpath(os.path.join(docs, "examples")) == os.path.realpath(os.path.join(prefix, "share/zarvex/examples")),
+          "share/doc/zarvex/examples leads to the installed examples")
+    broken = broken_links([os.path.join(docs, "README.md"), os.path.join(docs, "docs"),
+                           os.path.join(docs, "editors/README.md")])
+    check(not broken, "the installed README and manual have working links: " + "; ".join(broken))
+    with open(os.path.join(source, "zarvex.1"), "rb") as f:
+        page = f.read()
+    with gzip.open(os.path.join(prefix, "share/man/man1/zarvex.1.gz")) as f:
+        check(f.read() == page, "zarvex.1.gz holds the man page")
+    with open(os.path.join(source, "LICENSE")) as f:
+        licence = f.read()
+    with open(os.path.join(docs, "copyright")) as f:
+        check(licence in f.read(), "the copyright file holds the licence")
     check(os.access(os.path.join(prefix, "bin/zarvex"), os.X_OK), "bin/zarvex is executable")
     path = os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
 
@@ -96,7 +117,7 @@ def installed_works(prefix, scratch):
     if shutil.which("man"):
         # man finds the page through the PATH (bin/ next to share/man/).
         r = run(["man", "-w", "zarvex"], scratch, path)
-        check(r.stdout.strip() == os.path.join(prefix, "share/man/man1/zarvex.1"),
+        check(r.stdout.strip() == os.path.join(prefix, "share/man/man1/zarvex.1.gz"),
               f"man -w zarvex gives {r.stdout.strip()!r} {r.stderr.strip()!r}")
     else:
         print("man is not installed: the man page lookup is not tested")
@@ -119,7 +140,7 @@ def main(argv):
         r = make(source, build, "install", "PREFIX=" + prefix)
         check(r.returncode == 0, "make install:\n" + r.stdout)
         if r.returncode == 0:
-            installed_works(prefix, scratch)
+            installed_works(source, prefix, scratch)
             # A second install over the first changes nothing for uninstall.
             r = make(source, build, "install", "PREFIX=" + prefix)
             check(r.returncode == 0, "second make install:\n" + r.stdout)

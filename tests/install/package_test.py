@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The Debian package that make package builds, taken apart.
 
-usage: package_test.py BUILD_DIR
+usage: package_test.py SOURCE_DIR BUILD_DIR
 
 Builds the package with cpack into a scratch folder and checks with
 dpkg-deb its control fields and that it holds exactly what an install
-below /usr holds, then unpacks it and runs the interpreter from it.
-Exits with 77 (skipped) when cpack or dpkg-deb is not installed.
+below /usr holds, with the files a Debian package must have (the
+copyright file, the man page compressed), then unpacks it and runs the
+interpreter from it. Exits with 77 (skipped) when cpack or dpkg-deb is
+not installed.
 """
+import gzip
 import os
 import re
 import shutil
@@ -23,10 +26,10 @@ def out(command, **kw):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 3:
         print(__doc__)
         return 2
-    build = os.path.abspath(argv[1])
+    source, build = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     for tool in ("cpack", "dpkg-deb"):
         if not shutil.which(tool):
             print(f"{tool} is not installed (Debian package dpkg for dpkg-deb): the package is not tested")
@@ -65,15 +68,19 @@ def main(argv):
         r = out(["cmake", "--install", build, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=stage))
         check(r.returncode == 0, "cmake --install:\n" + r.stdout)
         want = set()
-        for d, _, files in os.walk(stage):
-            want |= {"/" + os.path.relpath(os.path.join(d, n), stage) for n in files}
+        for d, dirs, files in os.walk(stage):
+            links = [n for n in dirs if os.path.islink(os.path.join(d, n))]
+            want |= {"/" + os.path.relpath(os.path.join(d, n), stage) for n in files + links}
         listing = out(["dpkg-deb", "-c", deb]).stdout
-        got = {line.split()[-1][1:] for line in listing.splitlines() if not line.startswith("d")}
+        # "MODE OWNER SIZE DATE TIME ./PATH", and " -> TARGET" for a link
+        got = {line.split(" -> ")[0].split()[-1][1:] for line in listing.splitlines() if not line.startswith("d")}
         check(got == want, f"package contents: extra {sorted(got - want)}, missing {sorted(want - got)}")
-        for path in ("/usr/bin/zarvex", "/usr/share/man/man1/zarvex.1", "/usr/share/doc/zarvex/LICENSE",
-                     "/usr/share/zarvex/examples/tour.zvx",
+        for path in ("/usr/bin/zarvex", "/usr/share/man/man1/zarvex.1.gz", "/usr/share/doc/zarvex/copyright",
+                     "/usr/share/doc/zarvex/LICENSE", "/usr/share/doc/zarvex/docs/guide.md",
+                     "/usr/share/doc/zarvex/examples", "/usr/share/zarvex/examples/tour.zvx",
                      "/usr/share/vim/vimfiles/syntax/zarvex.vim"):
             check(path in got, f"package holds {path}")
+        check("/usr/share/man/man1/zarvex.1" not in got, "the man page is only there compressed")
         check(re.search(r"^-rwxr-xr-x root/root .* \./usr/bin/zarvex$", listing, re.M),
               "usr/bin/zarvex is an executable owned by root")
 
@@ -81,6 +88,16 @@ def main(argv):
         out(["dpkg-deb", "-x", deb, unpacked])
         r = out([os.path.join(unpacked, "usr/bin/zarvex"), "--version"])
         check(r.stdout == f"zarvex {version}\n", f"the packaged interpreter runs: {r.stdout!r}")
+        with open(os.path.join(source, "zarvex.1"), "rb") as f:
+            page = f.read()
+        with gzip.open(os.path.join(unpacked, "usr/share/man/man1/zarvex.1.gz")) as f:
+            check(f.read() == page, "the packaged zarvex.1.gz holds the man page")
+        with open(os.path.join(source, "LICENSE")) as f:
+            licence = f.read()
+        with open(os.path.join(unpacked, "usr/share/doc/zarvex/copyright")) as f:
+            check(licence in f.read(), "the packaged copyright file holds the licence")
+        examples = os.path.join(unpacked, "usr/share/doc/zarvex/examples")
+        check(os.path.isfile(os.path.join(examples, "tour.zvx")), "the documentation's examples/ leads to them")
     print(f"{len(failures)} failed" if failures else "package: ok")
     return 1 if failures else 0
 
