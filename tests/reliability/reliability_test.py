@@ -414,6 +414,30 @@ def bounded_crash_log():
               log and log[:300])
 
 
+def measured(program):
+    """(seconds, peak KB, status) of one run."""
+    with scratch() as folder:
+        with open(os.path.join(folder, "p.zvx"), "wb") as f:
+            f.write(program)
+        began = time.monotonic()
+        p = subprocess.Popen([BINARY, "p.zvx"], cwd=folder, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(p.pid, 0)
+        return time.monotonic() - began, usage.ru_maxrss, os.waitstatus_to_exitcode(status)
+
+
+def failure_at_the_call_limit_costs_little():
+    # The failure path at the 10,000,000-call limit costs about what
+    # returning from the same depth does (it once took 20 times the run).
+    returns = b"def r dup 9999990 < if 1 + r endif enddef 0 r"
+    fails = b"def r dup 99999990 < if 1 + r endif enddef 0 r"
+    ok = min(measured(returns) for _ in range(2))
+    failed = min(measured(fails) for _ in range(2))
+    check("call limit: status", failed[2] == 7 and ok[2] == 0, (ok, failed))
+    check("call limit: time", failed[0] < 2 * ok[0] + 0.3, (ok, failed))
+    check("call limit: memory", failed[1] < 1.5 * ok[1] + 20000, (ok, failed))
+
+
 def crash_log_in_odd_places():
     def symlink(folder):
         with open(os.path.join(folder, "target"), "wb") as f:
@@ -449,7 +473,7 @@ def main():
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
-                 deep_values, bounded_crash_log, crash_log_in_odd_places,
+                 deep_values, bounded_crash_log, failure_at_the_call_limit_costs_little, crash_log_in_odd_places,
                  write_errors_on_a_full_disk, write_error_at_the_file_size_limit, standard_input_in_blocks,
                  commands_cost_no_more_with_a_big_heap):
         test()
