@@ -30,13 +30,8 @@ std::vector<std::string> arguments;
 
 int interpreterBody() try {
     if (invocation.action == zarvex::Invocation::Action::Session) {
-        std::vector<std::string> args;
-        if (invocation.source == zarvex::Invocation::Source::File) {
-            args.push_back(invocation.program);
-            args.insert(args.end(), invocation.arguments.begin(), invocation.arguments.end());
-        }
         zarvex::diagnosticsOn = true;  // the interactive mode always explains
-        return zarvex::runSession(args);
+        return zarvex::runSession(invocation);
     }
     zarvex::runInterpreter(invocation, arguments[0]);
 } catch (const std::bad_alloc&) {

@@ -16,7 +16,7 @@ const OptionRow OptionTable[] = {
      [](Invocation& how, const std::string&) { how.action = Action::Help; }},
     {"-v", "--version", OptionRow::NO_VALUE, nullptr, "show the version and exit", false,
      [](Invocation& how, const std::string&) { how.action = Action::Version; }},
-    {"-i", nullptr, OptionRow::NO_VALUE, nullptr, "interactive session (after running PROGRAM, if given)", false,
+    {"-i", nullptr, OptionRow::NO_VALUE, nullptr, "interactive session (after running the program, if given)", false,
      [](Invocation& how, const std::string&) {
          if (how.action == Action::Run) how.action = Action::Session;
      }},
@@ -160,8 +160,6 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
         how.program = argv[k++];
     }
     how.arguments.assign(argv.begin() + std::min(k, argv.size()), argv.end());
-    if (how.action == Action::Session && (how.source == Source::Code || how.source == Source::Stdin))
-        stop(how, "-i takes a program file, not " + std::string(how.source == Source::Code ? "-e" : "-"));
     if (how.action == Action::Check && how.source != Source::File) stop(how, "--check takes program files");
     if (how.showEffects && how.action != Action::Check) stop(how, "--effects goes with --check");
     if (how.trace && how.profile) stop(how, "--trace and --profile do not go together");
@@ -180,13 +178,14 @@ std::string helpText() {
         "usage: zarvex [OPTIONS] PROGRAM.zvx [ARGUMENTS...]\n"
         "       zarvex [OPTIONS] -e CODE [ARGUMENTS...]\n"
         "       zarvex [OPTIONS] - [ARGUMENTS...]      (the program from standard input)\n"
-        "       zarvex -i [OPTIONS] [PROGRAM.zvx [ARGUMENTS...]]\n"
+        "       zarvex -i [OPTIONS] [PROGRAM.zvx | -e CODE | - [ARGUMENTS...]]\n"
         "       zarvex --check [--effects] PROGRAM.zvx...\n"
         "\n"
         "Runs a Zarvex program. The program's name and the arguments after it\n"
         "are available to the program through the word \"argument\"; arguments\n"
         "after the program are never read as options. With -i, runs the program\n"
-        "first if one is given, then reads entries at a prompt and runs each.\n"
+        "first if one is given (a file, -e CODE or -), then reads entries at a\n"
+        "prompt and runs each.\n"
         "\n"
         "options:\n";
     for (size_t k = 0; k < OptionCount; ++k) {

@@ -88,9 +88,16 @@ void installItems(std::vector<Item>& list, size_t firstBody) {
     frontEndDone = true;
 }
 
-void compileProgram(const std::string& path) {
-    initSystem();
-    compileText(loadCode(path, true));
+std::string programText(const Invocation& how) {
+    using Source = Invocation::Source;
+    if (how.source == Source::Code) return expandText(how.program, false, "<-e>");
+    if (how.source == Source::Stdin) {
+        // At a terminal the text is typed as lines, Ctrl-D ending it, also
+        // when a session's banner has put the keyboard in its own mode.
+        platform::suspendKeyboardMode();
+        return loadStandardInput(true);
+    }
+    return loadCode(how.program, true);
 }
 
 int runText(const std::string& source, const std::vector<std::string>& args) {
@@ -121,25 +128,15 @@ void runInterpreter(const Invocation& how, const std::string& interpreter) {
         tools::profileOut = how.profileOut;
         runProgram = tools::runProfiled;
     }
-    switch (how.source) {
-        case Source::None:
-            platform::out("No program has been specified.");
-            if (diagnosticsOn) printNoProgramDiagnostics();
-            endWithPrompt(1);
-        case Source::File: runGuarded([] { compileProgram(cmdline[1]); }); break;
-        case Source::Code:
-            runGuarded([&] {
-                initSystem();
-                compileText(expandText(how.program, false, "<-e>"));
-            });
-            break;
-        case Source::Stdin:
-            runGuarded([] {
-                initSystem();
-                compileText(loadStandardInput(true));
-            });
-            break;
+    if (how.source == Source::None) {
+        platform::out("No program has been specified.");
+        if (diagnosticsOn) printNoProgramDiagnostics();
+        endWithPrompt(1);
     }
+    runGuarded([&] {
+        initSystem();
+        compileText(programText(how));
+    });
     platform::exitProcess(0);
 }
 

@@ -31,9 +31,9 @@ struct Invocation;
 void waitAfterPrompt(platform::Stream promptStream);
 extern bool noWait;  // --no-wait
 
-// Loads, tokenizes, links and extracts the program in path; stores the
-// item list in items. Failures go through the failure path.
-void compileProgram(const std::string& path);
+// The text of the program the command line names: the file with its
+// includes, the code of -e, or standard input read to its end.
+std::string programText(const Invocation& how);
 
 // Runs a program given as source text inside this process, with args as
 // the command line, and returns the exit status the run would end with

@@ -15,6 +15,7 @@
 
 #include "core/state.hpp"
 #include "driver/diagnostics.hpp"
+#include "driver/options.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
 #include "driver/run.hpp"
@@ -107,20 +108,19 @@ void resetSession() {
     readiedBodies = 0;
 }
 
-int runSession(const std::vector<std::string>& args) {
+int runSession(const Invocation& how) {
     platform::exitThrows = true;
     reportReturns = true;
     startUp(platform::fastCounter());
     platform::interruptEntries(true);
     platform::setCompletionSource(completionNames);
-    cmdline = {"zarvex"};
-    cmdline.insert(cmdline.end(), args.begin(), args.end());
+    cmdline = how.programCommandLine("zarvex");
     initSystem();
     if (platform::isTerminal(platform::STDIN)) platform::err(sessionBanner());
     int status = 0;
-    if (!args.empty()) {
+    if (how.source != Invocation::Source::None) {
         try {
-            if (!runInSession(loadCode(args[0], true), status, false)) return status;
+            if (!runInSession(programText(how), status, false)) return status;
         } catch (const platform::ProcessExit& e) {
             return e.status;  // the file could not be opened
         }

@@ -1,4 +1,4 @@
-// The interactive mode: zarvex -i [file [args...]].
+// The interactive mode: zarvex -i [file | -e code | - [args...]].
 #pragma once
 
 #include <string>
@@ -6,11 +6,14 @@
 
 namespace zarvex {
 
-// Runs the file first if one is given, then reads entries at a prompt and
-// runs each against the same stack, variables and user words, showing the
-// stack after each. Returns the exit status: the code given to "quit" or
-// ":quit", 128 + N for a signal that ended it, or 0 at the end of input.
-int runSession(const std::vector<std::string>& args);
+struct Invocation;
+
+// Runs the program the command line names first, if any, then reads
+// entries at a prompt and runs each against the same stack, variables and
+// user words, showing the stack after each. Returns the exit status: the
+// code given to "quit" or ":quit", 128 + N for a signal that ended it, or
+// 0 at the end of input.
+int runSession(const Invocation& how);
 
 // Runs program text (its includes expanded) as one entry and shows the
 // stack after it (unless told not to: the file a session starts with);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Drives `zarvex -i` through a pseudo-terminal: the banner, entries over
-several lines, lines typed ahead, a failure the session survives, Ctrl-C at the prompt and in
+several lines, lines typed ahead, a program typed before the prompt
+(-i -), a failure the session survives, Ctrl-C at the prompt and in
 a running loop, recursion, pause, read and command (the state kept, the
 prompt back at once),
 signals at an idle prompt, the session's commands, Tab completion, and
@@ -34,12 +35,12 @@ class Session:
     """One `zarvex -i` on a terminal of its own, in a temporary folder that
     is also its home (for the history file)."""
 
-    def __init__(self, binary, term="dumb"):
+    def __init__(self, binary, term="dumb", args=(), ready=PROMPT):
         self.folder = tempfile.mkdtemp(prefix="zarvex-pty-")
         self.pid, self.master, self.slave, self.before = spawn(
-            binary, ["-i"], self.folder, dict(os.environ, HOME=self.folder, TERM=term))
+            binary, ["-i"] + list(args), self.folder, dict(os.environ, HOME=self.folder, TERM=term))
         self.status = None
-        self.shown = self.until(PROMPT)
+        self.shown = self.until(ready)
 
     def until(self, needle, timeout=10):
         return read_until(self.master, needle, timeout)
@@ -156,6 +157,20 @@ def ctrl_c_drops_the_line(s):
 ctrl_c_drops_the_line.term = "xterm"
 
 
+def program_typed_first(s):
+    # zarvex -i -: the program is typed as lines up to Ctrl-D, then the
+    # prompt comes.
+    s.send(b"1 2 +\r4\r", b"4")
+    s.send(CTRL_D)
+    assert b"[7]" in s.enter(b"+"), "the typed program ran before the prompt"
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
+
+program_typed_first.args = ["-"]
+program_typed_first.ready = b"leaves."
+
+
 def signals_at_an_idle_prompt(s):
     s.enter(b"42")
     s.interrupt(keys=None, within=0.5)
@@ -192,8 +207,9 @@ def tab_completes_a_user_word(s):
 def main():
     binary = os.path.abspath(sys.argv[1])
     for case in (banner_lines_and_failure, lines_typed_ahead, ctrl_c_keeps_the_state, ctrl_c_drops_the_line,
-                 signals_at_an_idle_prompt, commands, tab_completes_a_user_word):
-        s = Session(binary, getattr(case, "term", "dumb"))
+                 program_typed_first, signals_at_an_idle_prompt, commands, tab_completes_a_user_word):
+        s = Session(binary, getattr(case, "term", "dumb"), getattr(case, "args", ()),
+                    getattr(case, "ready", PROMPT))
         try:
             case(s)
         except AssertionError as e:
