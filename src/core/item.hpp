@@ -40,8 +40,8 @@ enum Op : uint8_t {
     // when the value below is an integer too.
     OP_LIT_ADD, OP_LIT_SUB, OP_LIT_MUL, OP_LIT_LT, OP_LIT_GT, OP_LIT_LE, OP_LIT_GE, OP_LIT_EQ, OP_LIT_NE,
     OP_LIT_MOD,  // only for a positive literal, which fixes a FixedDivisor
-    // An integer literal, a comparison and a closed "if": number and range
-    // hold the comparison (see rangeTest).
+    // An integer literal, a comparison and a closed "if": range holds the
+    // comparison (see rangeTest).
     OP_LIT_CMP_IF,
     // "dup" before a fused literal operation, one for each of the eleven
     // above in the same order: «dup 1 -», «dup 0 > if».
@@ -91,7 +91,7 @@ struct alignas(64) Item {
     bool linked = false;     // an "if"/"while" whose block was closed carries links
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
-                             // OP_LIT_CMP_IF and OP_LIT_CMP_ENDWHILE: 1 when the range test is inverted; OP_LIT_MOD: the bias;
+                             // OP_LIT_MOD: the bias;
                              // OP_SETVAR: the slot
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset

@@ -54,30 +54,28 @@ bool refillElement(Value* sp);
 void returnLoanedVariable();
 
 // A comparison word (OP_LT .. OP_NE) with an integer literal k, «a k <»,
-// as a test of a against a range: a - low, taken as unsigned, is at most
-// span, and the test holds when that is so, or, with invert, when it is
-// not. The fused comparisons with "if" and "endwhile" keep it in their
-// literal item (range, and number for invert), and test any comparison
-// in the same two steps.
+// as a test of a against a range: it holds when a - low, taken as
+// unsigned, is at most span. Every comparison fits: "<>" is the range
+// that wraps around all values but k, and a comparison that never holds
+// («a MIN <») a range beyond the integers. The fused comparisons with
+// "if" and "endwhile" keep it in their literal item (range), and test
+// any comparison in the same two steps.
 struct RangeTest {
     int32_t low;
     uint32_t span;
-    bool invert;
 };
 constexpr RangeTest rangeTest(Op comparison, int32_t k) {
-    constexpr RangeTest never{MIN_INT, uint32_t(MAX_INT) - uint32_t(MIN_INT), true};
+    constexpr RangeTest never{MAX_INT + 1, 0};
     switch (comparison) {
-        case OP_LT: return k == MIN_INT ? never : RangeTest{MIN_INT, uint32_t(k - 1) - uint32_t(MIN_INT), false};
-        case OP_LE: return RangeTest{MIN_INT, uint32_t(k) - uint32_t(MIN_INT), false};
-        case OP_GT: return k == MAX_INT ? never : RangeTest{k + 1, uint32_t(MAX_INT) - uint32_t(k + 1), false};
-        case OP_GE: return RangeTest{k, uint32_t(MAX_INT) - uint32_t(k), false};
-        case OP_EQ: return RangeTest{k, 0, false};
-        default: return RangeTest{k, 0, true};  // OP_NE
+        case OP_LT: return k == MIN_INT ? never : RangeTest{MIN_INT, uint32_t(k - 1) - uint32_t(MIN_INT)};
+        case OP_LE: return RangeTest{MIN_INT, uint32_t(k) - uint32_t(MIN_INT)};
+        case OP_GT: return k == MAX_INT ? never : RangeTest{k + 1, uint32_t(MAX_INT) - uint32_t(k + 1)};
+        case OP_GE: return RangeTest{k, uint32_t(MAX_INT) - uint32_t(k)};
+        case OP_EQ: return RangeTest{k, 0};
+        default: return RangeTest{k + 1, UINT32_MAX - 1};  // OP_NE
     }
 }
-inline bool rangeHolds(const Item& lit, int32_t a) {
-    return (uint32_t(a) - uint32_t(lit.range.low) <= lit.range.span) != (lit.number != 0);
-}
+inline bool rangeHolds(const Item& lit, int32_t a) { return uint32_t(a) - uint32_t(lit.range.low) <= lit.range.span; }
 
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);

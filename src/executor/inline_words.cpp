@@ -105,14 +105,12 @@ void fuseItems(std::vector<Item>& list) {
             RangeTest t = rangeTest(next, it.payload.i);
             it.range.low = t.low;
             it.range.span = t.span;
-            it.number = t.invert;
             it.jump = 2 + list[k + 2].jump;
         } else if (comparison && (after == OP_ENDWHILE || after == OP_ENDWHILE_STATIC)) {
             it.op = after == OP_ENDWHILE ? OP_LIT_CMP_ENDWHILE : OP_LIT_CMP_ENDWHILE_STATIC;
             RangeTest t = rangeTest(next, it.payload.i);
             it.range.low = t.low;
             it.range.span = t.span;
-            it.number = t.invert;
             it.jump = 2 + list[k + 2].jump;
         } else if (next == OP_MOD) {
             if (it.payload.i <= 0) continue;

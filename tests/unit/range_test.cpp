@@ -15,7 +15,6 @@ TEST(RangeTest, AnswersAsTheComparison) {
             Item lit;
             lit.range.low = t.low;
             lit.range.span = t.span;
-            lit.number = t.invert;
             for (int32_t a : values) {
                 bool want = op == OP_LT ? a < k : op == OP_GT ? a > k : op == OP_LE ? a <= k
                           : op == OP_GE ? a >= k : op == OP_EQ ? a == k : a != k;
