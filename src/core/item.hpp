@@ -70,8 +70,12 @@ enum Op : uint8_t {
     OP_LIT_CMP_IF_STATIC, OP_DUP_LIT_CMP_IF_STATIC, OP_LIT_CMP_ENDWHILE_STATIC,
     OP_NOP,      // the "endif" of a static block
     OP_ENDFOR_STATIC,  // an "endfor" whose "for" is known: jump goes to the item after it
+    // A variable read followed by one of these words, in the order of
+    // OP_ADD .. OP_NE: both in one step when the top and the variable hold
+    // integers (the variable is the word's second operand).
+    OP_VAR_ADD, OP_VAR_SUB, OP_VAR_MUL, OP_VAR_LT, OP_VAR_GT, OP_VAR_LE, OP_VAR_GE, OP_VAR_EQ, OP_VAR_NE,
 };
-constexpr int OP_COUNT = OP_ENDFOR_STATIC + 1;
+constexpr int OP_COUNT = OP_VAR_NE + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

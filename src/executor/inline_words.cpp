@@ -33,6 +33,7 @@ namespace {
 
 static_assert(OP_DUP_LIT_CMP_IF - OP_DUP_LIT_ADD == OP_LIT_CMP_IF - OP_LIT_ADD,
               "the dup forms follow the order of the literal operations");
+static_assert(OP_VAR_NE - OP_VAR_ADD == OP_NE - OP_ADD, "the variable forms follow the order of the words");
 
 // The fused form of an integer literal followed by a word, or OP_PUSH.
 Op literalOp(Op next) {
@@ -138,6 +139,10 @@ void fuseItems(std::vector<Item>& list) {
             list[k].op = OP_DUP_LIT_CMP_IF_STATIC;
             list[k].jump = 1 + list[k + 1].jump;
         }
+    }
+    for (size_t k = 0; k + 1 < list.size(); ++k) {
+        Op next = list[k + 1].op;
+        if (list[k].op == OP_PUSHVAR && next >= OP_ADD && next <= OP_NE) list[k].op = Op(next - OP_ADD + OP_VAR_ADD);
     }
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)

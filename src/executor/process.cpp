@@ -135,27 +135,30 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
 static_assert(OP_LIT_NE - OP_LIT_LT == OP_NE - OP_LT && OP_LIT_LT - OP_LIT_ADD == OP_LT - OP_ADD,
               "the fused literal operations follow the order of the words they fuse");
 
+// a op b for two integers and one of the words OP_ADD .. OP_NE; false
+// when the result leaves the integer range.
+template <Op O>
+[[gnu::always_inline]] inline bool integerResult(int32_t a, int32_t b, int32_t& result) {
+    if constexpr (O == OP_ADD || O == OP_SUB || O == OP_MUL) {
+        int64_t r = O == OP_ADD ? int64_t(a) + b : O == OP_SUB ? int64_t(a) - b : int64_t(a) * b;
+        if (r < MIN_INT || r > MAX_INT) return false;
+        result = int32_t(r);
+    } else {
+        result = compareWith(O, a, b);
+    }
+    return true;
+}
+
 // a op k for a fused literal operation on the literal item lit; false
 // when the result leaves the integer range.
 template <Op O>
-[[gnu::always_inline]] inline bool literalResult(int32_t a32, const Item& lit, int32_t& result) {
-    const int32_t k = lit.payload.i;
-    int64_t a = a32;
-    int64_t r;
-    switch (O) {
-        case OP_LIT_ADD: r = a + k; break;
-        case OP_LIT_SUB: r = a - k; break;
-        case OP_LIT_MUL: r = a * k; break;
-        case OP_LIT_MOD:  // always in range
-            result = fixedMod(a32, lit.divisorMagic, uint32_t(lit.number), k);
-            return true;
-        default:
-            result = compareWith(Op(O - OP_LIT_LT + OP_LT), a32, k);
-            return true;
+[[gnu::always_inline]] inline bool literalResult(int32_t a, const Item& lit, int32_t& result) {
+    if constexpr (O == OP_LIT_MOD) {
+        result = fixedMod(a, lit.divisorMagic, uint32_t(lit.number), lit.payload.i);  // always in range
+        return true;
+    } else {
+        return integerResult<Op(O - OP_LIT_ADD + OP_ADD)>(a, lit.payload.i, result);
     }
-    if (r < MIN_INT || r > MAX_INT) return false;
-    result = int32_t(r);
-    return true;
 }
 
 // The 0-based element a position of "get" or "set" names in s (0 the
@@ -288,6 +291,8 @@ void runItems(void* const** table = nullptr) {
         &&op_if_static, &&op_else_static, &&op_while_static, &&op_endwhile_static,
         &&op_lit_cmp_if_static, &&op_dup_lit_cmp_if_static, &&op_lit_cmp_endwhile_static,
         &&op_nop, &&op_endfor_static,
+        &&op_var_add, &&op_var_sub, &&op_var_mul, &&op_var_lt, &&op_var_gt, &&op_var_le, &&op_var_ge,
+        &&op_var_eq, &&op_var_ne,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -417,6 +422,17 @@ void runItems(void* const** table = nullptr) {
             SKIP(3);                                         \
         }                                                    \
         goto op_dup;                                         \
+    }
+// A variable read and the word after it: «s i +».
+#define VARIABLE_OPERAND(O, label)                                          \
+    label : {                                                               \
+        const Value& v = SLOT(*ip);                                         \
+        int32_t r;                                                          \
+        if ((tk | kindOf(v)) == INT && integerResult<O>(int32_t(tb), v.i, r)) { \
+            tb = uint32_t(r);                                               \
+            SKIP(2);                                                        \
+        }                                                                   \
+        goto op_pushvar;                                                    \
     }
 #define ARITHMETIC(O, label)                    \
     label:                                      \
@@ -936,6 +952,15 @@ void runItems(void* const** table = nullptr) {
         DUP_LITERAL(OP_LIT_EQ, op_dup_lit_eq)
         DUP_LITERAL(OP_LIT_NE, op_dup_lit_ne)
         DUP_LITERAL(OP_LIT_MOD, op_dup_lit_mod)
+        VARIABLE_OPERAND(OP_ADD, op_var_add)
+        VARIABLE_OPERAND(OP_SUB, op_var_sub)
+        VARIABLE_OPERAND(OP_MUL, op_var_mul)
+        VARIABLE_OPERAND(OP_LT, op_var_lt)
+        VARIABLE_OPERAND(OP_GT, op_var_gt)
+        VARIABLE_OPERAND(OP_LE, op_var_le)
+        VARIABLE_OPERAND(OP_GE, op_var_ge)
+        VARIABLE_OPERAND(OP_EQ, op_var_eq)
+        VARIABLE_OPERAND(OP_NE, op_var_ne)
 
     // A signal's request at a jump back or the start of a body, ip at the
     // next item.
@@ -950,6 +975,7 @@ void runItems(void* const** table = nullptr) {
     }
 #undef COMPARISON
 #undef ARITHMETIC
+#undef VARIABLE_OPERAND
 #undef DUP_LITERAL
 #undef LITERAL
 #undef SAFE_POINT

@@ -175,6 +175,11 @@ TEST(FastPaths, Sequences) {
 TEST(FastPaths, Variables) {
     for (const char* p : {
              "0 var x x 1 + var x x 2 * var x x print",
+             "3 var t 0.5 var h 1073741823 var m \"s\" var z 5 t + 5 t - 5 t * 5 t < 5 t <> 5 h + 5 h < 1 m + pstack",
+             "1 var t 2 t * t * 1073741823 t * pstack",
+             "5 var t 5 t == 5 t >= 6 t > 4 t <= pstack",
+             "\"s\" var z 1 z +",
+             "{1} var z 1 z <",
              "{1,2,3} var v v 9 2 set var v v print v 10 get",
              "{1,2,3} var v 5 var k v 7 k set var v v print",
              "\"abc\" var s s 66 1 set var s s print s 999 1 set var s",
