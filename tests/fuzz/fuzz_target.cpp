@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/options.hpp"
 #include "driver/report.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
