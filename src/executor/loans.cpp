@@ -17,6 +17,7 @@
 // its element as it was when handed out, each variable its value as it was
 // when read, so the report, the crash log and an interactive session that
 // goes on see exactly what copying would have left.
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,53 @@ ListObj& unpacked(Value& list) {
 // A journaled sequence that only the stack holds.
 bool journaledSole(const Value& v) { return v.journaled() && holders(v) == 1; }
 
+// Element k of a list, past the room at the front of its vector.
+Value& itemAt(ListObj& l, size_t k) { return l.items[l.front + k]; }
+
+// x put in before element k of a list, in place. At the front it takes a
+// slot of the room there, made as large as the list whenever none is left,
+// so that putting elements in at the front costs no move of the others.
+void insertInto(Value& list, size_t k, const Value& x) {
+    ListObj& l = *list.l;
+    bool packed = l.isPacked && x.isInt();
+    if (l.isPacked && !packed) l.unpack();
+    if (k == 0) {
+        if (l.front == 0) {
+            size_t room = std::max<size_t>(l.length(), 8);
+            if (packed) l.packed.insert(l.packed.begin(), room, 0);
+            else l.items.insert(l.items.begin(), room, Value());
+            l.front = room;
+        }
+        --l.front;
+        if (packed) l.packed[l.front] = x.i;
+        else l.items[l.front] = x;
+        return;
+    }
+    if (packed) l.packed.insert(l.packed.begin() + std::ptrdiff_t(l.front + k), x.i);
+    else insertValue(l.items, l.front + k, x);
+}
+
+// Element k of a list taken out, in place; the first one leaves its slot
+// to the room at the front.
+void eraseFrom(Value& list, size_t k) {
+    ListObj& l = *list.l;
+    if (l.length() == 1) {
+        l.packed.clear();
+        l.items.clear();
+        l.front = 0;
+    } else if (k == 0) {
+        if (!l.isPacked) l.items[l.front] = Value();
+        ++l.front;
+        // A queue (in at the end, out at the front) must not leave its
+        // vector growing: once the room is the larger part, it goes.
+        if (l.front > 64 && l.front > l.length()) l.closeFront();
+    } else if (l.isPacked) {
+        l.packed.erase(l.packed.begin() + std::ptrdiff_t(l.front + k));
+    } else {
+        eraseValues(l.items, l.front + k, l.front + k + 1);
+    }
+}
+
 }  // namespace
 
 void lendVariable(int32_t slot) {
@@ -95,8 +143,8 @@ bool setJournaled(Value& s, int32_t p, const Value& x) {
     if (k < 0) return false;
     if (s.isList()) {
         journalSet(s, size_t(k));
-        if (s.l->isPacked && x.isInt()) s.l->packed[size_t(k)] = x.i;
-        else unpacked(s).items[size_t(k)] = x;
+        if (s.l->isPacked && x.isInt()) s.l->packed[s.l->front + size_t(k)] = x.i;
+        else itemAt(unpacked(s), size_t(k)) = x;
     } else {
         if (!x.isByte()) return false;
         journalSet(s, size_t(k));
@@ -115,11 +163,7 @@ bool putJournaled(Value* sp) {
     size_t k = size_t(p >= 1 ? p - 1 : n + p);
     if (s.isList()) {
         journalInsert(s, k);
-        if (s.l->isPacked && x.isInt()) {
-            s.l->packed.insert(s.l->packed.begin() + std::ptrdiff_t(k), x.i);
-        } else {
-            insertValue(unpacked(s).items, k, x);
-        }
+        insertInto(s, k, x);
     } else {
         if (!x.isByte()) return false;
         journalInsert(s, k);
@@ -141,8 +185,7 @@ bool delJournaled(Value* sp) {
     size_t k = size_t(p >= 1 ? p - 1 : n + p);
     journalErase(s, k);
     if (s.isStr()) s.s->bytes.erase(k, 1);
-    else if (s.l->isPacked) s.l->packed.erase(s.l->packed.begin() + std::ptrdiff_t(k));
-    else eraseValues(s.l->items, k, k + 1);
+    else eraseFrom(s, k);
     settleIfOversized();
     return true;
 }
@@ -169,7 +212,7 @@ bool chainJournaled(Value* sp) {
             else unpacked(a).items.push_back(b);
         } else if (b.isList() && a.l->isPacked && b.l->isPacked) {
             journalAppend(a);
-            a.l->packed.insert(a.l->packed.end(), b.l->packed.begin(), b.l->packed.end());
+            a.l->packed.insert(a.l->packed.end(), b.packedInts().begin(), b.packedInts().end());
         } else {
             journalAppend(a);
             std::vector<Value>& items = unpacked(a).items;
@@ -190,11 +233,7 @@ bool chainJournaled(Value* sp) {
         b.s->bytes.insert(b.s->bytes.begin(), char(a.i));
     } else {
         journalInsert(b, 0);
-        if (b.l->isPacked && a.isInt()) {
-            b.l->packed.insert(b.l->packed.begin(), a.i);
-        } else {
-            insertValue(unpacked(b).items, 0, a);
-        }
+        insertInto(b, 0, a);
     }
     a = std::move(b);
     settleIfOversized();
@@ -204,9 +243,9 @@ bool chainJournaled(Value* sp) {
 bool takeElement(Value* sp) {
     Value& s = sp[-2];
     if (!sp[-1].isInt() || !s.isList() || s.l->isPacked || holders(s) != 1) return false;
-    int64_t k = elementIndex(sp[-1].i, s.l->items.size());
+    int64_t k = elementIndex(sp[-1].i, s.l->length());
     if (k < 0) return false;
-    Value& e = s.l->items[size_t(k)];
+    Value& e = itemAt(*s.l, size_t(k));
     if (!soleSequence(e)) return false;
     if (s.journaled()) journalTake(s, size_t(k));
     keepInJournal(e);
@@ -222,20 +261,20 @@ bool refillElement(Value* sp) {
     while (h > 0 && openHoles[h - 1].list != s.l) --h;
     if (h == 0) return false;
     OpenHole& hole = openHoles[h - 1];
-    int64_t k = elementIndex(sp[-1].i, s.l->items.size());
+    int64_t k = elementIndex(sp[-1].i, s.l->length());
     if (k != int64_t(hole.index)) {
         // Another position: the element goes back as it was, and the set
         // runs as any other.
         Value was = hole.saved >= 0 ? settledValues[size_t(hole.saved)]
                                     : journaledState(holderOf(hole.kind, hole.element), hole.from);
-        s.l->items[hole.index] = std::move(was);
+        itemAt(*s.l, hole.index) = std::move(was);
         openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
         forgetEnded();
         return false;
     }
     // The entry of the take puts the element back into this slot whatever
     // the slot holds then: the refill needs none of its own.
-    s.l->items[hole.index] = std::move(sp[-2]);
+    itemAt(*s.l, hole.index) = std::move(sp[-2]);
     openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
     if (openHoles.empty()) forgetEnded();
     return true;
@@ -253,7 +292,7 @@ void returnLoanedVariable() {
         elements.push_back(h.saved >= 0 ? settledValues[size_t(h.saved)] : journaledState(holderOf(h.kind, h.element), h.from));
     for (VariableLoan& l : loans)
         values.push_back(l.saved >= 0 ? settledValues[size_t(l.saved)] : journaledState(holderOf(l.kind, l.object), l.from));
-    for (size_t k = openHoles.size(); k-- > 0;) openHoles[k].list->items[openHoles[k].index] = std::move(elements[k]);
+    for (size_t k = openHoles.size(); k-- > 0;) itemAt(*openHoles[k].list, openHoles[k].index) = std::move(elements[k]);
     for (size_t k = 0; k < loans.size(); ++k) varTable[size_t(loans[k].slot) - 1] = std::move(values[k]);
     openHoles.clear();
     loans.clear();

@@ -176,10 +176,9 @@ template <class X>
 inline bool setInPlace(Value& s, int32_t p, X&& x) {
     if (s.journaled()) return setJournaled(s, p, x);
     if (s.kind == Kind::List && s.l->isPacked && x.isInt() && s.l->refs == 1) {
-        std::vector<int32_t>& packed = s.l->packed;
         int64_t k = wordPosition(s, p);
         if (k < 0) return false;
-        packed[size_t(k)] = x.i;
+        s.l->packed[s.l->front + size_t(k)] = x.i;
         return true;
     }
     if (!s.isList() && !(s.isStr() && x.isByte())) return false;
@@ -199,7 +198,7 @@ inline bool chainInPlace(Value* sp) {
     const Value& b = sp[-1];
     if (a.journaled() || b.journaled()) return chainJournaled(sp);
     if (a.isList()) {
-        if (b.isInt() && (a.isPackedList() || a.l->items.empty())) {
+        if (b.isInt() && (a.isPackedList() || a.l->length() == 0)) {
             // Integers onto an empty list or a packed one stay packed.
             if (!a.isPackedList()) a = Value::packedList(0, 0);
             a.mutPacked().push_back(b.i);

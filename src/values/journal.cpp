@@ -28,10 +28,10 @@ Value cloneOf(Kind kind, Counted* c) {
     const ListObj* l = static_cast<const ListObj*>(c);
     if (l->isPacked) {
         Value v = Value::packedList(0, 0);
-        v.l->packed = l->packed;
+        v.l->packed.assign(l->packed.begin() + std::ptrdiff_t(l->front), l->packed.end());
         return v;
     }
-    return Value::list(l->items);
+    return Value::list(std::vector<Value>(l->items.begin() + std::ptrdiff_t(l->front), l->items.end()));
 }
 
 void undo(Value& clone, const Entry& e) {

@@ -96,7 +96,7 @@ inline void journalErase(const Value& seq, size_t k) {
 }
 inline void journalTake(const Value& list, size_t k) {
     using namespace journal_detail;
-    const Value& element = list.l->items[k];
+    const Value& element = list.l->items[list.l->front + k];
     Value where;
     where.bits = reinterpret_cast<uint64_t>(element.heap());
     entries.push_back(Entry{list.heap(), where, k, Kind::List, element.kind, Change::Take});

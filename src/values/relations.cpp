@@ -35,7 +35,7 @@ int shallowEqual(const Value& a, const Value& b) {
     if (a.isStr() && b.isStr()) return a.strBytes() == b.strBytes();
     if (a.isList() && b.isList() && a.l == b.l) return 1;
     if (a.seqLength() != b.seqLength()) return 0;
-    if (a.isPackedList() && b.isPackedList()) return a.l->packed == b.l->packed;
+    if (a.isPackedList() && b.isPackedList()) return a.packedInts() == b.packedInts();
     return BY_ELEMENTS;
 }
 

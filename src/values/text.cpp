@@ -126,7 +126,7 @@ void appendQuotedElement(std::string& out, const std::string& bytes, size_t limi
 // The elements of a packed list of integers, without unpacking it.
 void appendPackedElements(std::string& out, const Value& list, size_t limit) {
     bool first = true;
-    for (int32_t v : list.l->packed) {
+    for (int32_t v : list.packedInts()) {
         if (out.size() > limit) return;
         if (!first) out += ", ";
         first = false;

@@ -82,7 +82,14 @@ Value Value::packedList(size_t n, int32_t v) {
     return r;
 }
 
+void ListObj::closeFront() const {
+    if (isPacked) packed.erase(packed.begin(), packed.begin() + std::ptrdiff_t(front));
+    else items.erase(items.begin(), items.begin() + std::ptrdiff_t(front));
+    front = 0;
+}
+
 void ListObj::unpack() const {
+    if (front) closeFront();
     items.reserve(packed.size());
     for (int32_t v : packed) items.push_back(Value::integer(v));
     std::vector<int32_t>().swap(packed);

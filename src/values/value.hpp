@@ -76,8 +76,15 @@ struct ListObj : Counted {
     mutable std::vector<Value> items;
     mutable std::vector<int32_t> packed;
     mutable bool isPacked = false;
+    // Room at the front: the first `front` slots of the vector in use hold
+    // no element (integers 0), so that an element put in or taken away at
+    // the front moves none of the others. Only the element access below
+    // (length, seqAt, seqElement) and the in-place updates know it; every
+    // other access closes the room first, moving the elements down once.
+    mutable size_t front = 0;
 
     void unpack() const;
+    void closeFront() const;
     size_t length() const;  // defined below, once Value is complete
     static void* operator new(size_t size) { return takeBlock(size); }
     static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
@@ -134,12 +141,14 @@ struct Value {
 
     const std::string& strBytes() const { return s->bytes; }
     const std::vector<Value>& listItems() const {
+        if (l->front) l->closeFront();
         if (l->isPacked) l->unpack();
         return l->items;
     }
     // Private, writable contents: copies the object first when it is shared.
     std::string& mutStr() { return s->refs == 1 ? s->bytes : unshareStr(); }
     std::vector<Value>& mutList() {
+        if (l->front) l->closeFront();
         if (l->isPacked) l->unpack();
         return l->refs == 1 ? l->items : unshareList();
     }
@@ -147,7 +156,15 @@ struct Value {
     // integers of an unshared packed list.
     static Value packedList(size_t n, int32_t v);
     bool isPackedList() const { return kind == Kind::List && l->isPacked; }
-    std::vector<int32_t>& mutPacked() { return l->refs == 1 ? l->packed : unsharePacked(); }
+    // The integers of a packed list, to read.
+    const std::vector<int32_t>& packedInts() const {
+        if (l->front) l->closeFront();
+        return l->packed;
+    }
+    std::vector<int32_t>& mutPacked() {
+        if (l->front) l->closeFront();
+        return l->refs == 1 ? l->packed : unsharePacked();
+    }
     bool shared() const { return isSeq() && (kind == Kind::Str ? s->refs : l->refs) > 1; }
     // The count of a string or list, for the journal.
     Counted* heap() const { return counted(); }
@@ -159,7 +176,7 @@ struct Value {
     size_t seqLength() const { return kind == Kind::Str ? s->bytes.size() : l->length(); }
     Value seqAt(size_t index0) const {
         if (kind == Kind::Str) return integer((unsigned char)s->bytes[index0]);
-        return l->isPacked ? integer(l->packed[index0]) : l->items[index0];
+        return l->isPacked ? integer(l->packed[l->front + index0]) : l->items[l->front + index0];
     }
 
 private:
@@ -183,7 +200,7 @@ private:
 
 static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");
 
-inline size_t ListObj::length() const { return isPacked ? packed.size() : items.size(); }
+inline size_t ListObj::length() const { return (isPacked ? packed.size() : items.size()) - front; }
 
 // Normalization of a numeric result (see above).
 inline bool fitsInt(double v) { return v >= MIN_INT && v <= MAX_INT && v == double(int32_t(v)); }
@@ -204,8 +221,8 @@ inline Value Value::number64(int64_t v) {
 // Element k of a sequence without copying a list's element: a reference
 // into the list, or a string's code or a packed integer put in scratch.
 inline const Value& seqElement(const Value& seq, size_t k, Value& scratch) {
-    if (seq.kind == Kind::List && !seq.l->isPacked) return seq.l->items[k];
-    scratch.setInt(seq.kind == Kind::Str ? int32_t((unsigned char)seq.s->bytes[k]) : seq.l->packed[k]);
+    if (seq.kind == Kind::List && !seq.l->isPacked) return seq.l->items[seq.l->front + k];
+    scratch.setInt(seq.kind == Kind::Str ? int32_t((unsigned char)seq.s->bytes[k]) : seq.l->packed[seq.l->front + k]);
     return scratch;
 }
 

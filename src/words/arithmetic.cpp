@@ -122,7 +122,7 @@ struct Total {
 // The total of a packed list of integers, without unpacking it.
 Total packedTotal(const Value& list) {
     Total t;
-    for (int32_t v : list.l->packed) t.add(v);
+    for (int32_t v : list.packedInts()) t.add(v);
     return t;
 }
 

@@ -165,10 +165,10 @@ struct Keyed {
 // The integer element k of a list as a code, or -1.
 int codeAt(const ListObj& l, size_t k) {
     if (l.isPacked) {
-        int32_t c = l.packed[k];
+        int32_t c = l.packed[l.front + k];
         return c >= 0 && c <= 255 ? c : -1;
     }
-    const Value& e = l.items[k];
+    const Value& e = l.items[l.front + k];
     return e.isByte() ? e.i : -1;
 }
 
@@ -197,7 +197,8 @@ Keyed keyOf(const Value& v, uint32_t index) {
     } else {
         if (n > 0) {
             const ListObj& l = *v.l;
-            double h = l.isPacked ? double(l.packed[0]) : l.items[0].isNumber() ? l.items[0].asDouble() : NAN;
+            const Value& first = l.isPacked ? Value() : l.items[l.front];
+            double h = l.isPacked ? double(l.packed[l.front]) : first.isNumber() ? first.asDouble() : NAN;
             k.hasHead = h == h;
             k.head = h;
         }
@@ -273,7 +274,7 @@ bool equalsMayDiffer(const std::vector<Value>& items) {
             case Kind::List:
                 lists = true;
                 if (!v.l->isPacked)
-                    for (const Value& e : v.l->items) work.push_back(&e);
+                    for (const Value& e : v.listItems()) work.push_back(&e);
                 break;
         }
         if (strings && lists) return true;
