@@ -30,6 +30,9 @@ namespace zarvex {
 
 namespace {
 
+// A loan not ended yet: its variable's slot still holds the mark.
+bool lent(const VariableLoan& l) { return varTable[size_t(l.slot) - 1].kind == LENT; }
+
 // Forgets the loans whose variable has been stored into since, and the
 // journal once nothing needs it.
 void forgetEnded() {
@@ -131,8 +134,16 @@ void eraseFrom(Value& list, size_t k) {
 }  // namespace
 
 void lendVariable(int32_t slot) {
-    if (!loans.empty()) forgetEnded();
     Value& v = varTable[size_t(slot) - 1];
+    if (loans.size() == 1 && openHoles.empty() && !lent(loans[0])) {
+        // The usual case: the one loan before has ended (an update in a loop).
+        if (loans[0].saved >= 0) settledValues.clear();
+        if (journalWorthClearing()) clearJournal();
+        keepInJournal(v);
+        loans[0] = VariableLoan{slot, v.kind, -1, v.heap(), journalPosition()};
+        return;
+    }
+    if (!loans.empty()) forgetEnded();
     keepInJournal(v);
     loans.push_back(VariableLoan{slot, v.kind, -1, v.heap(), journalPosition()});
 }
@@ -276,7 +287,8 @@ bool refillElement(Value* sp) {
     // the slot holds then: the refill needs none of its own.
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
     openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
-    if (openHoles.empty()) forgetEnded();
+    // Nothing to forget while the update of a variable goes on.
+    if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]) && loans[0].saved < 0)) forgetEnded();
     return true;
 }
 

@@ -34,40 +34,51 @@ Value cloneOf(Kind kind, Counted* c) {
     return Value::list(std::vector<Value>(l->items.begin() + std::ptrdiff_t(l->front), l->items.end()));
 }
 
+// A new holder of the element an entry holds.
+Value oldOf(const Entry& e) {
+    Value v;
+    v.kind = e.oldKind;
+    v.bits = e.oldBits;
+    Value copy = v;
+    v.kind = Kind::Int;  // the entry keeps its own
+    return copy;
+}
+
 void undo(Value& clone, const Entry& e) {
+    const int32_t code = int32_t(uint32_t(e.oldBits));  // the old element when it is an integer
     if (clone.isStr()) {
         std::string& b = clone.s->bytes;
         switch (e.change) {
-            case Change::Set: b[e.index] = char(e.old.i); break;
+            case Change::Set: b[e.index] = char(code); break;
             case Change::Append: b.resize(e.index); break;
             case Change::Insert: b.erase(e.index, 1); break;
-            case Change::Erase: b.insert(b.begin() + std::ptrdiff_t(e.index), char(e.old.i)); break;
+            case Change::Erase: b.insert(b.begin() + std::ptrdiff_t(e.index), char(code)); break;
             case Change::Take: break;
         }
         return;
     }
     ListObj* l = clone.l;
     // A packed list holds integers only: putting anything else back unpacks it.
-    bool needsItems = e.change == Change::Take || ((e.change == Change::Set || e.change == Change::Erase) && !e.old.isInt());
+    bool needsItems = e.change == Change::Take || ((e.change == Change::Set || e.change == Change::Erase) && e.oldKind != Kind::Int);
     if (l->isPacked && needsItems) l->unpack();
     if (l->isPacked) {
         std::vector<int32_t>& p = l->packed;
         switch (e.change) {
-            case Change::Set: p[e.index] = e.old.i; break;
+            case Change::Set: p[e.index] = code; break;
             case Change::Append: p.resize(e.index); break;
             case Change::Insert: p.erase(p.begin() + std::ptrdiff_t(e.index)); break;
-            case Change::Erase: p.insert(p.begin() + std::ptrdiff_t(e.index), e.old.i); break;
+            case Change::Erase: p.insert(p.begin() + std::ptrdiff_t(e.index), code); break;
             case Change::Take: break;
         }
         return;
     }
     std::vector<Value>& v = l->items;
     switch (e.change) {
-        case Change::Set: v[e.index] = e.old; break;
+        case Change::Set: v[e.index] = oldOf(e); break;
         case Change::Append: v.resize(e.index); break;
         case Change::Insert: v.erase(v.begin() + std::ptrdiff_t(e.index)); break;
-        case Change::Erase: v.insert(v.begin() + std::ptrdiff_t(e.index), e.old); break;
-        case Change::Take: v[e.index] = holderOf(e.elementKind, reinterpret_cast<Counted*>(e.old.bits)); break;
+        case Change::Erase: v.insert(v.begin() + std::ptrdiff_t(e.index), oldOf(e)); break;
+        case Change::Take: v[e.index] = holderOf(e.elementKind, reinterpret_cast<Counted*>(e.oldBits)); break;
     }
 }
 
@@ -107,6 +118,13 @@ Value journaledState(const Value& seq, size_t from) {
 }
 
 void clearJournal() {
+    for (const Entry& e : entries) {
+        if (e.oldKind == Kind::Str || e.oldKind == Kind::List) {
+            Value held;  // the entry's holder, released here
+            held.kind = e.oldKind;
+            held.bits = e.oldBits;
+        }
+    }
     entries.clear();
     mergeFrom = 0;
     entryLimit = BASE_LIMIT;

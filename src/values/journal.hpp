@@ -36,15 +36,27 @@ namespace journal_detail {
 
 enum class Change : uint8_t { Set, Append, Insert, Erase, Take };
 
+// A plain record (no constructors), so that writing one costs a few
+// stores. For Set and Erase, oldKind and oldBits are the element as it was
+// (a code for strings), a holder the entry owns; for Take, oldBits is the
+// element's object, which the entry does not hold.
 struct Entry {
     Counted* object;
-    Value old;     // Set, Erase: the element as it was (a code for strings);
-                   // Take: an integer whose bits are the element's object (not held)
+    uint64_t oldBits;
     size_t index;  // Append: the length before
     Kind kind;
+    Kind oldKind;
     Kind elementKind;  // Take
     Change change;
 };
+
+// An entry for a change that replaces or removes element k.
+inline Entry entryWithOld(const Value& seq, size_t k, Change change) {
+    Value old = seq.seqAt(k);
+    Entry e{seq.heap(), old.bits, k, seq.kind, old.kind, Kind::Int, change};
+    old.kind = Kind::Int;  // the entry holds it now
+    return e;
+}
 
 extern std::vector<Entry> entries;
 // Appends from here on may be merged into the entry before them; an entry
@@ -77,29 +89,28 @@ inline void keepInJournal(const Value& seq) {
 // be handed out, its slot left empty until it is set again.
 inline void journalSet(const Value& seq, size_t k) {
     using namespace journal_detail;
-    entries.push_back(Entry{seq.heap(), seq.seqAt(k), k, seq.kind, Kind::Int, Change::Set});
+    entries.push_back(entryWithOld(seq, k, Change::Set));
 }
 inline void journalAppend(const Value& seq) {
     using namespace journal_detail;
     // A run of appends to one object needs only the first length.
     if (entries.size() > mergeFrom && entries.back().object == seq.heap() && entries.back().change == Change::Append)
         return;
-    entries.push_back(Entry{seq.heap(), Value(), seq.seqLength(), seq.kind, Kind::Int, Change::Append});
+    entries.push_back(Entry{seq.heap(), 0, seq.seqLength(), seq.kind, Kind::Int, Kind::Int, Change::Append});
 }
 inline void journalInsert(const Value& seq, size_t k) {
     using namespace journal_detail;
-    entries.push_back(Entry{seq.heap(), Value(), k, seq.kind, Kind::Int, Change::Insert});
+    entries.push_back(Entry{seq.heap(), 0, k, seq.kind, Kind::Int, Kind::Int, Change::Insert});
 }
 inline void journalErase(const Value& seq, size_t k) {
     using namespace journal_detail;
-    entries.push_back(Entry{seq.heap(), seq.seqAt(k), k, seq.kind, Kind::Int, Change::Erase});
+    entries.push_back(entryWithOld(seq, k, Change::Erase));
 }
 inline void journalTake(const Value& list, size_t k) {
     using namespace journal_detail;
     const Value& element = list.l->items[list.l->front + k];
-    Value where;
-    where.bits = reinterpret_cast<uint64_t>(element.heap());
-    entries.push_back(Entry{list.heap(), where, k, Kind::List, element.kind, Change::Take});
+    entries.push_back(Entry{list.heap(), reinterpret_cast<uint64_t>(element.heap()), k, Kind::List, Kind::Int,
+                            element.kind, Change::Take});
 }
 
 inline size_t journalPosition() {

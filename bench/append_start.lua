@@ -1,0 +1,15 @@
+-- Appending at the start: n pseudo-random values, each inserted in front
+-- of a list, then a checksum. The size grows with the optional scale argument.
+local n = 60000 * (tonumber(arg[1]) or 1)
+local values = {}
+local x = 0
+for _ = 1, n do
+  x = (x * 1021 + 12345) % 1000003
+  table.insert(values, 1, x)
+end
+local check = 0
+for i = 1, n do
+  check = (check + values[i] * ((i - 1) % 7 + 1)) % 1000003
+end
+print(#values)
+print(check)
