@@ -92,8 +92,19 @@ Value& itemAt(ListObj& l, size_t k) { return l.items[l.front + k]; }
 // so that putting elements in at the front costs no move of the others.
 void insertInto(Value& list, size_t k, const Value& x) {
     ListObj& l = *list.l;
+    if (!l.isPacked && x.isInt() && l.length() == 0) {
+        // Integers put into an empty list are held packed, as chained ones are.
+        l.items.clear();
+        l.front = 0;
+        l.isPacked = true;
+    }
     bool packed = l.isPacked && x.isInt();
     if (l.isPacked && !packed) l.unpack();
+    if (k == l.length()) {
+        if (packed) l.packed.push_back(x.i);
+        else l.items.push_back(x);
+        return;
+    }
     if (k == 0) {
         if (l.front == 0) {
             size_t room = std::max<size_t>(l.length(), 8);
