@@ -93,6 +93,7 @@ struct alignas(64) Item {
     ItemKind kind;
     Op op;                   // how the loop runs it
     bool linked = false;     // an "if"/"while" whose block was closed carries links
+    bool unjournaled = false;  // OP_TAKEVAR, OP_TAKE_GET: an update that needs no journal
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
                              // OP_LIT_MOD: the bias;

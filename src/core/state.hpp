@@ -190,6 +190,7 @@ extern bool bodiesStructured;
 struct VariableLoan {
     int32_t slot;
     Kind kind;
+    bool plain;     // kept out of the journal: the update changes the value only right before its store
     int32_t saved;  // the old value in settledValues, or -1
     Counted* object;
     size_t from;
@@ -202,6 +203,7 @@ struct OpenHole {
     ListObj* list;
     size_t index;
     Kind kind;
+    bool plain;     // kept out of the journal: the element changes only right before its refill
     int32_t saved;  // the element as it was in settledValues, or -1
     Counted* element;
     size_t from;

@@ -38,17 +38,18 @@ void enterUserWord(int32_t id);
 // on (the earlier ones are analysed already).
 void analyzeUpdates(std::vector<Item>& list, size_t firstBody);
 // The run-time side. lendVariable: the read of a variable whose value
-// (a string or list that only it holds) moves to the stack. The *Journaled words do
+// (a string or list that only it holds) moves to the stack; plain when
+// the analysis found the update needs no journal (the item's unjournaled). The *Journaled words do
 // "set", "put", "del" and "chain" in place on a journaled sequence that
 // only the stack holds (false: not that case, the handler runs).
 // takeElement: "get" handing out the element (false: a plain get);
 // refillElement: the "set" that goes with it (false: a plain set).
-void lendVariable(int32_t slot);
+void lendVariable(int32_t slot, bool plain);
 bool setJournaled(Value& s, int32_t p, const Value& x);
-bool putJournaled(Value* sp);
-bool delJournaled(Value* sp);
+bool putInPlace(Value* sp);
+bool delInPlace(Value* sp);
 bool chainJournaled(Value* sp);
-bool takeElement(Value* sp);
+bool takeElement(Value* sp, bool plain);
 bool refillElement(Value* sp);
 // Puts back what open loans and holes hold, as it was (the failure path).
 void returnLoanedVariable();

@@ -33,17 +33,21 @@ namespace {
 // A loan not ended yet: its variable's slot still holds the mark.
 bool lent(const VariableLoan& l) { return varTable[size_t(l.slot) - 1].kind == LENT; }
 
+// Whether a loan's old value comes from the journal.
+bool journalFor(const VariableLoan& l) { return !l.plain && l.saved < 0; }
+
 // Forgets the loans whose variable has been stored into since, and the
 // journal once nothing needs it.
 void forgetEnded() {
-    bool needed = !openHoles.empty();
+    bool needed = false;
+    for (const OpenHole& h : openHoles) needed = needed || !h.plain;
     size_t n = loans.size(), k = 0;
-    for (; k < n && varTable[size_t(loans[k].slot) - 1].kind == LENT; ++k) needed = needed || loans[k].saved < 0;
+    for (; k < n && varTable[size_t(loans[k].slot) - 1].kind == LENT; ++k) needed = needed || journalFor(loans[k]);
     if (k < n) {
         size_t open = k;
         for (++k; k < n; ++k) {
             if (varTable[size_t(loans[k].slot) - 1].kind != LENT) continue;
-            needed = needed || loans[k].saved < 0;
+            needed = needed || journalFor(loans[k]);
             loans[open++] = std::move(loans[k]);
         }
         loans.resize(open);
@@ -60,12 +64,12 @@ void settleIfOversized() {
     if (!journalOversized()) return;
     forgetEnded();
     for (VariableLoan& l : loans) {
-        if (l.saved >= 0) continue;
+        if (!journalFor(l)) continue;
         l.saved = int32_t(settledValues.size());
         settledValues.push_back(journaledState(holderOf(l.kind, l.object), l.from));
     }
     for (OpenHole& h : openHoles) {
-        if (h.saved >= 0) continue;
+        if (h.plain || h.saved >= 0) continue;
         h.saved = int32_t(settledValues.size());
         settledValues.push_back(journaledState(holderOf(h.kind, h.element), h.from));
     }
@@ -142,21 +146,31 @@ void eraseFrom(Value& list, size_t k) {
     }
 }
 
+// The element of an open hole as it was when handed out.
+Value elementAsTaken(const OpenHole& h) {
+    if (h.plain) return holderOf(h.kind, h.element);
+    if (h.saved >= 0) return settledValues[size_t(h.saved)];
+    return journaledState(holderOf(h.kind, h.element), h.from);
+}
+
 }  // namespace
 
-void lendVariable(int32_t slot) {
+void lendVariable(int32_t slot, bool plain) {
     Value& v = varTable[size_t(slot) - 1];
     if (loans.size() == 1 && openHoles.empty() && !lent(loans[0])) {
         // The usual case: the one loan before has ended (an update in a loop).
         if (loans[0].saved >= 0) settledValues.clear();
-        if (journalWorthClearing()) clearJournal();
-        keepInJournal(v);
-        loans[0] = VariableLoan{slot, v.kind, -1, v.heap(), journalPosition()};
+        if (journalWorthClearing() || (plain && v.journaled())) clearJournal();
+        loans.clear();
+    } else if (!loans.empty()) {
+        forgetEnded();
+    }
+    if (plain && !v.journaled()) {
+        loans.push_back(VariableLoan{slot, v.kind, true, -1, v.heap(), 0});
         return;
     }
-    if (!loans.empty()) forgetEnded();
     keepInJournal(v);
-    loans.push_back(VariableLoan{slot, v.kind, -1, v.heap(), journalPosition()});
+    loans.push_back(VariableLoan{slot, v.kind, false, -1, v.heap(), journalPosition()});
 }
 
 bool setJournaled(Value& s, int32_t p, const Value& x) {
@@ -176,28 +190,25 @@ bool setJournaled(Value& s, int32_t p, const Value& x) {
     return true;
 }
 
-bool putJournaled(Value* sp) {
+bool putInPlace(Value* sp) {
     Value& s = sp[-3];
     const Value& x = sp[-2];
-    if (!sp[-1].isInt() || !journaledSole(s)) return false;
+    if (!sp[-1].isInt() || !soleSequence(s)) return false;
     int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
     if (p < -n || p > n + 1) return false;
     size_t k = size_t(p >= 1 ? p - 1 : n + p);
-    if (s.isList()) {
-        journalInsert(s, k);
-        insertInto(s, k, x);
-    } else {
-        if (!x.isByte()) return false;
-        journalInsert(s, k);
-        s.s->bytes.insert(s.s->bytes.begin() + std::ptrdiff_t(k), char(x.i));
-    }
-    settleIfOversized();
+    if (s.isStr() && !x.isByte()) return false;  // the string becomes a list: the handler's part
+    bool journaled = s.journaled();
+    if (journaled) journalInsert(s, k);
+    if (s.isList()) insertInto(s, k, x);
+    else s.s->bytes.insert(s.s->bytes.begin() + std::ptrdiff_t(k), char(x.i));
+    if (journaled) settleIfOversized();
     return true;
 }
 
-bool delJournaled(Value* sp) {
+bool delInPlace(Value* sp) {
     Value& s = sp[-2];
-    if (!sp[-1].isInt() || !journaledSole(s)) return false;
+    if (!sp[-1].isInt() || !soleSequence(s)) return false;
     int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
     if (p == 0) {
         if (n == 0) return true;  // an empty sequence stays empty
@@ -205,10 +216,11 @@ bool delJournaled(Value* sp) {
     }
     if (p < -n || p > n) return false;
     size_t k = size_t(p >= 1 ? p - 1 : n + p);
-    journalErase(s, k);
+    bool journaled = s.journaled();
+    if (journaled) journalErase(s, k);
     if (s.isStr()) s.s->bytes.erase(k, 1);
     else eraseFrom(s, k);
-    settleIfOversized();
+    if (journaled) settleIfOversized();
     return true;
 }
 
@@ -262,16 +274,21 @@ bool chainJournaled(Value* sp) {
     return true;
 }
 
-bool takeElement(Value* sp) {
+bool takeElement(Value* sp, bool plain) {
     Value& s = sp[-2];
     if (!sp[-1].isInt() || !s.isList() || s.l->isPacked || holders(s) != 1) return false;
     int64_t k = elementIndex(sp[-1].i, s.l->length());
     if (k < 0) return false;
     Value& e = itemAt(*s.l, size_t(k));
     if (!soleSequence(e)) return false;
+    if (plain && !s.journaled() && !e.journaled()) {
+        openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, true, -1, e.heap(), 0});
+        sp[-1] = std::move(e);
+        return true;
+    }
     if (s.journaled()) journalTake(s, size_t(k));
     keepInJournal(e);
-    openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, -1, e.heap(), journalPosition()});
+    openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, false, -1, e.heap(), journalPosition()});
     sp[-1] = std::move(e);
     return true;
 }
@@ -287,8 +304,7 @@ bool refillElement(Value* sp) {
     if (k != int64_t(hole.index)) {
         // Another position: the element goes back as it was, and the set
         // runs as any other.
-        Value was = hole.saved >= 0 ? settledValues[size_t(hole.saved)]
-                                    : journaledState(holderOf(hole.kind, hole.element), hole.from);
+        Value was = elementAsTaken(hole);
         itemAt(*s.l, hole.index) = std::move(was);
         openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
         forgetEnded();
@@ -299,7 +315,7 @@ bool refillElement(Value* sp) {
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
     openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
     // Nothing to forget while the update of a variable goes on.
-    if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]) && loans[0].saved < 0)) forgetEnded();
+    if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]))) forgetEnded();
     return true;
 }
 
@@ -311,10 +327,12 @@ void returnLoanedVariable() {
     }
     // Everything as it was, worked out before anything is put back.
     std::vector<Value> elements, values;
-    for (OpenHole& h : openHoles)
-        elements.push_back(h.saved >= 0 ? settledValues[size_t(h.saved)] : journaledState(holderOf(h.kind, h.element), h.from));
-    for (VariableLoan& l : loans)
-        values.push_back(l.saved >= 0 ? settledValues[size_t(l.saved)] : journaledState(holderOf(l.kind, l.object), l.from));
+    for (OpenHole& h : openHoles) elements.push_back(elementAsTaken(h));
+    for (VariableLoan& l : loans) {
+        if (l.plain) values.push_back(holderOf(l.kind, l.object));
+        else if (l.saved >= 0) values.push_back(settledValues[size_t(l.saved)]);
+        else values.push_back(journaledState(holderOf(l.kind, l.object), l.from));
+    }
     for (size_t k = openHoles.size(); k-- > 0;) itemAt(*openHoles[k].list, openHoles[k].index) = std::move(elements[k]);
     for (size_t k = 0; k < loans.size(); ++k) varTable[size_t(loans[k].slot) - 1] = std::move(values[k]);
     openHoles.clear();

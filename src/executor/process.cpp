@@ -506,7 +506,7 @@ void runItems(void* const** table = nullptr) {
         tb = v.bits;
         if (isSeqKind(tk)) {
             if (holders(v) == 1) {
-                lendVariable(ip->number);
+                lendVariable(ip->number, ip->unjournaled);
                 v.kind = LENT;  // moved out
                 v.bits = 0;
             } else {
@@ -516,11 +516,12 @@ void runItems(void* const** table = nullptr) {
         NEXT();
     }
 
-    // "put" and "del" in place on a journaled sequence, else the handler.
+    // "put" and "del" in place on a sequence only the stack holds, else
+    // the handler.
     op_put:
-        if (tk == INT && sp[-3].journaled()) {
+        if (tk == INT && sp[-3].isSeq()) {
             SPILL();
-            if (putJournaled(sp)) {
+            if (putInPlace(sp)) {
                 sp[-2].~Value();
                 sp -= 2;  // p is an integer
                 FILL();
@@ -530,9 +531,9 @@ void runItems(void* const** table = nullptr) {
         goto op_call;
 
     op_del:
-        if (tk == INT && sp[-2].journaled()) {
+        if (tk == INT && sp[-2].isSeq()) {
             SPILL();
-            if (delJournaled(sp)) {
+            if (delInPlace(sp)) {
                 POP_TOP();  // p is an integer
                 NEXT();
             }
@@ -544,7 +545,7 @@ void runItems(void* const** table = nullptr) {
     op_take_get:
         if (tk == INT && sp[-2].isList()) {
             SPILL();
-            if (takeElement(sp)) {
+            if (takeElement(sp, ip->unjournaled)) {
                 FILL();
                 NEXT();
             }

@@ -686,77 +686,249 @@ StackFacts bodyStackFacts(const std::vector<Item>& list, const Shape& sh) {
     return StackFacts{true, -low, depth};
 }
 
+// ---- following values on the stack through straight-line items ----
+
+// What an item does to the values followed (their places: depths below the
+// top, 0 the top; -1 for none): it moves them and leaves them be, it takes
+// one of them as an operand (`touched` tells which, `operand` its place
+// among the operands, 0 the top one), or it is beyond following (control
+// flow, a word or call whose stack effect is not fixed).
+enum class Step : uint8_t { Moves, Touches, Stops };
+
+struct Follow {
+    int32_t place[2] = {-1, -1};
+    int touched = -1;
+    int32_t operand = 0;
+
+    Step over(const Item& it, uint8_t role);
+    // After a word that reads the followed value `touched` as its first
+    // (deepest) operand and leaves it where it was ("get", "len", ...).
+    void keep(const Item& it);
+
+private:
+    // A followed value at exactly place p (copied or dropped by the word).
+    bool at(int32_t p) {
+        for (int k = 0; k < 2; ++k) {
+            if (place[k] == p) {
+                touched = k;
+                operand = p;
+                return true;
+            }
+        }
+        return false;
+    }
+    bool takes(int32_t n) {
+        for (int k = 0; k < 2; ++k) {
+            if (place[k] >= 0 && place[k] < n) {
+                touched = k;
+                operand = place[k];
+                return true;
+            }
+        }
+        return false;
+    }
+    void shift(int32_t by) {
+        for (int32_t& p : place)
+            if (p >= 0) p += by;
+    }
+};
+
+Step Follow::over(const Item& it, uint8_t role) {
+    switch (role) {
+        case READ: shift(1); return Step::Moves;
+        case STORE:
+            if (takes(1)) return Step::Touches;
+            shift(-1);
+            return Step::Moves;
+        case CALL: {
+            StackFacts f = callStackFacts(it);
+            if (!f.known) return Step::Stops;
+            if (takes(f.reach)) return Step::Touches;
+            shift(f.net);
+            return Step::Moves;
+        }
+        case PLAIN: break;
+        default: return Step::Stops;
+    }
+    if (it.kind != WORD) {
+        shift(1);
+        return Step::Moves;
+    }
+    const WordInfo& w = infoOf(it.handler);
+    switch (w.shuffle) {
+        case Shuffle::Swap:
+            for (int32_t& p : place)
+                if (p == 0 || p == 1) p = 1 - p;
+            return Step::Moves;
+        case Shuffle::Rot:
+            for (int32_t& p : place)
+                if (p >= 0 && p <= 2) p = p == 2 ? 0 : p + 1;
+            return Step::Moves;
+        case Shuffle::Over:  // the second value copied
+            if (at(1)) return Step::Touches;
+            for (int32_t& p : place)
+                if (p >= 0) p = p == 0 ? 1 : p + 1;
+            return Step::Moves;
+        case Shuffle::Dup:
+            if (at(0)) return Step::Touches;
+            shift(1);
+            return Step::Moves;
+        case Shuffle::Nip:  // the second value dropped
+            if (at(1)) return Step::Touches;
+            for (int32_t& p : place)
+                if (p >= 2) --p;
+            return Step::Moves;
+        case Shuffle::Fixed:
+        case Shuffle::Set:
+        case Shuffle::Drop:
+            if (takes(w.pops)) return Step::Touches;
+            shift(w.pushes - w.pops);
+            return Step::Moves;
+        default: return Step::Stops;
+    }
+}
+
+void Follow::keep(const Item& it) {
+    const WordInfo& w = infoOf(it.handler);
+    for (int k = 0; k < 2; ++k) {
+        if (place[k] < 0) continue;
+        place[k] = k == touched ? w.pushes - 1 : place[k] + w.pushes - w.pops;
+    }
+}
+
+bool isWord(const Item& it, WordHandler h) { return it.kind == WORD && it.handler == h; }
+
+// Words that read a sequence given as their first operand and leave it in
+// its place.
+bool readsFirst(const Item& it, int32_t operand) {
+    if (it.kind != WORD) return false;
+    WordHandler h = it.handler;
+    bool keeps = h == lget || h == len || h == headItem || h == tailItem || h == myfind || h == slice ||
+                 h == isANumber || h == isAString;
+    return keeps && operand == infoOf(h).pops - 1;
+}
+
+// Words that change a sequence given as their first operand, in place when
+// nothing else holds it, and leave the result in its place.
+bool changesFirst(const Item& it, int32_t operand) {
+    if (it.kind != WORD) return false;
+    WordHandler h = it.handler;
+    return ((h == lset || h == lput) && operand == 2) || ((h == ldel || h == chain) && operand == 1);
+}
+
 // The "set" that refills the slot a "get" at g empties, or -1: the list
-// stays at `place` values below the top and untouched until that "set".
+// stays untouched below the element until that "set".
 int32_t refillOf(const std::vector<Item>& list, const Shape& sh, size_t g) {
-    int32_t place = 1;  // the element is on top, the list below it
+    Follow f;
+    f.place[0] = 1;  // the element is on top, the list below it
     size_t end = std::min(list.size(), g + 1 + TAKE_REACH);
     for (size_t i = g + 1; i < end; ++i) {
-        const Item& it = list[i];
-        switch (sh.role[i]) {
-            case READ: ++place; break;
-            case STORE:
-                if (place == 0) return -1;  // the list itself goes into a variable
-                --place;
-                ++i;
-                break;
-            case CALL: {
-                StackFacts f = callStackFacts(it);
-                if (!f.known || f.reach > place) return -1;
-                place += f.net;
-                break;
-            }
-            case PLAIN: {
-                if (it.kind != WORD) {
-                    ++place;
-                    break;
-                }
-                const WordInfo& w = infoOf(it.handler);
-                switch (w.shuffle) {
-                    case Shuffle::Set:
-                        if (place == 2) return int32_t(i);
-                        if (place < 2) return -1;
-                        place -= 2;
-                        break;
-                    case Shuffle::Swap:
-                        if (place <= 1) place = 1 - place;
-                        break;
-                    case Shuffle::Rot:
-                        if (place <= 2) place = place == 2 ? 0 : place + 1;
-                        break;
-                    case Shuffle::Over:
-                        if (place == 1) return -1;  // the list copied
-                        place = place == 0 ? 1 : place + 1;
-                        break;
-                    case Shuffle::Dup:
-                        if (place == 0) return -1;
-                        ++place;
-                        break;
-                    case Shuffle::Nip:
-                        if (place == 1) return -1;
-                        if (place > 1) --place;
-                        break;
-                    case Shuffle::Drop:
-                        if (place == 0) return -1;
-                        --place;
-                        break;
-                    case Shuffle::Fixed:
-                        if (place < w.pops) return -1;
-                        place += w.pushes - w.pops;
-                        break;
-                    default: return -1;
-                }
-                break;
-            }
-            default: return -1;
-        }
+        Step step = f.over(list[i], sh.role[i]);
+        if (step == Step::Stops) return -1;
+        if (step == Step::Touches) return isWord(list[i], lset) && f.operand == 2 ? int32_t(i) : -1;
+        if (sh.role[i] == STORE) ++i;
     }
     return -1;
 }
 
-// ---- marking ----
+// Where the items that compute the index of the "get" at g begin, looking
+// no further back than from: a run of literals, reads of variables and
+// "+", "-", "*" that leaves exactly that one value; SIZE_MAX when the
+// index comes otherwise. Run again, such a run gives the same value.
+size_t indexStart(const std::vector<Item>& list, const Shape& sh, size_t from, size_t g) {
+    int32_t wanted = 1;
+    for (size_t k = g; k-- > from;) {
+        const Item& it = list[k];
+        if (sh.role[k] == READ || it.kind == NUMBER) {
+            --wanted;
+        } else if (isWord(it, suma) || isWord(it, sub) || isWord(it, mul)) {
+            ++wanted;
+        } else {
+            return SIZE_MAX;
+        }
+        if (wanted == 0) return k;
+    }
+    return SIZE_MAX;
+}
 
-bool isWord(const Item& it, WordHandler h) { return it.kind == WORD && it.handler == h; }
+bool sameItem(const Item& a, const Item& b) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == VARIABLE) return a.number == b.number;
+    if (a.kind == WORD) return a.handler == b.handler;
+    return a.kind == NUMBER && a.payload.isInt() && b.payload.isInt() && a.payload.i == b.payload.i;
+}
+
+// Whether the update that starts with the dead read at r needs no journal
+// (its take then needs none either): before its first change anything may
+// happen, a failure finds the values as they were; after it nothing can
+// fail until the store. Two shapes: the value read changed right before
+// «var x»; and an element handed out of it, changed once, then the same
+// index computed again, the "set" that refills and «var x». Returns the
+// take, r itself for the first shape, or SIZE_MAX.
+size_t plainUpdate(const std::vector<Item>& list, const Shape& sh, size_t r) {
+    const int32_t x = list[r].number;
+    const size_t end = std::min(list.size(), r + 1 + TAKE_REACH);
+    auto storeOfX = [&](size_t k) { return k + 1 < list.size() && sh.role[k] == STORE && list[k + 1].number == x; };
+    Follow f;
+    f.place[0] = 0;
+    size_t g = SIZE_MAX;
+    for (size_t i = r + 1; i < end && g == SIZE_MAX; ++i) {
+        Step step = f.over(list[i], sh.role[i]);
+        if (step == Step::Stops) return SIZE_MAX;
+        if (step == Step::Moves) {
+            if (sh.role[i] == STORE) {
+                if (list[i + 1].number == x) return SIZE_MAX;
+                ++i;
+            }
+            continue;
+        }
+        const Item& it = list[i];
+        if (changesFirst(it, f.operand)) return storeOfX(i + 1) ? r : SIZE_MAX;
+        if (it.op == OP_TAKE_GET && f.operand == 1) g = i;
+        else if (readsFirst(it, f.operand)) f.keep(it);
+        else return SIZE_MAX;
+    }
+    if (g == SIZE_MAX) return SIZE_MAX;
+    size_t start = indexStart(list, sh, r + 1, g);
+    if (start == SIZE_MAX) return SIZE_MAX;
+    Follow e;
+    e.place[0] = 0;  // the element
+    e.place[1] = 1;  // the list
+    for (size_t i = g + 1; i < end; ++i) {
+        Step step = e.over(list[i], sh.role[i]);
+        if (step == Step::Stops || sh.role[i] == CALL) return SIZE_MAX;
+        if (step == Step::Moves) {
+            if (sh.role[i] == STORE) {
+                // Neither x nor a variable the index reads may change.
+                for (size_t k = start; k <= g; ++k)
+                    if (sh.role[k] == READ && list[k].number == list[i + 1].number) return SIZE_MAX;
+                if (list[i + 1].number == x) return SIZE_MAX;
+                ++i;
+            }
+            continue;
+        }
+        const Item& it = list[i];
+        if (e.touched != 0) return SIZE_MAX;  // the list: not before its refill
+        if (readsFirst(it, e.operand)) {
+            e.keep(it);
+            continue;
+        }
+        if (!changesFirst(it, e.operand)) return SIZE_MAX;
+        // The change: the element on top, the list below it; then the same
+        // index, the refill and the store.
+        const WordInfo& w = infoOf(it.handler);
+        if (e.place[1] + w.pushes - w.pops != 1) return SIZE_MAX;
+        size_t n = g - start, k = i + 1;
+        if (k + n + 2 >= list.size()) return SIZE_MAX;
+        for (size_t m = 0; m < n; ++m)
+            if (!sameItem(list[start + m], list[k + m])) return SIZE_MAX;
+        k += n;
+        return list[k].op == OP_REFILL_SET && storeOfX(k + 1) ? g : SIZE_MAX;
+    }
+    return SIZE_MAX;
+}
+
+// ---- marking ----
 
 // «v a b set var v», a and b each a literal or a read of another variable.
 bool updateInVariable(const std::vector<Item>& list, size_t k) {
@@ -772,6 +944,7 @@ bool updateInVariable(const std::vector<Item>& list, size_t k) {
 // Back to what the tokenizer gave, before (re)analysis.
 void unmark(std::vector<Item>& list) {
     for (Item& it : list) {
+        it.unjournaled = false;
         if (it.op == OP_TAKEVAR || it.op == OP_VAR_UPDATE) it.op = OP_PUSHVAR;
         else if (it.op == OP_TAKE_GET) it.op = OP_GET;
         else if (it.op == OP_REFILL_SET) it.op = OP_SET;
@@ -802,6 +975,13 @@ void mark(std::vector<Item>& list, const Shape& sh, const ListSummaries& sums) {
         list[size_t(s)].op = OP_REFILL_SET;
         // «k swap set» fused would run past the refill.
         if (s >= 2 && list[size_t(s) - 2].op == OP_LIT_SWAP_SET) list[size_t(s) - 2].op = OP_PUSH;
+    }
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (list[k].op != OP_TAKEVAR && list[k].op != OP_VAR_UPDATE) continue;
+        size_t take = plainUpdate(list, sh, k);
+        if (take == SIZE_MAX) continue;
+        list[k].unjournaled = true;
+        list[take].unjournaled = true;
     }
 }
 

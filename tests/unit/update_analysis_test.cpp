@@ -17,18 +17,19 @@ using namespace zarvex;
 
 namespace {
 
-// The decisions in a list, in order: for every variable read "M" (moves)
-// or "c" (copies), for every "get" "T" (may hand out) or "g", for every
-// "set" "R" (refills) or "s". Names after "var" are no reads.
+// The decisions in a list, in order: for every variable read "P" (moves,
+// and the update needs no journal), "M" (moves) or "c" (copies), for every
+// "get" "H" (may hand out, needing no journal), "T" (may hand out) or "g",
+// for every "set" "R" (refills) or "s". Names after "var" are no reads.
 std::string decisions(const std::vector<Item>& list) {
     std::string out;
     for (size_t k = 0; k < list.size(); ++k) {
         const Item& it = list[k];
         if (it.kind == VARIABLE) {
             bool named = k > 0 && list[k - 1].kind == WORD && list[k - 1].handler == setvar;
-            if (!named) out += it.op == OP_TAKEVAR || it.op == OP_VAR_UPDATE ? "M" : "c";
+            if (!named) out += it.op == OP_TAKEVAR || it.op == OP_VAR_UPDATE ? (it.unjournaled ? "P" : "M") : "c";
         } else if (it.kind == WORD && it.handler == lget) {
-            out += it.op == OP_TAKE_GET ? "T" : "g";
+            out += it.op == OP_TAKE_GET ? (it.unjournaled ? "H" : "T") : "g";
         } else if (it.kind == WORD && it.handler == lset) {
             out += it.op == OP_REFILL_SET ? "R" : "s";
         }
@@ -65,8 +66,8 @@ struct Case {
 
 // Straight runs: any predefined words between the read and the store.
 const Case straight[] = {
-    {"l 5 chain var l", "M", ""},
-    {"l swap 0 put var l", "M", ""},
+    {"l 5 chain var l", "P", ""},
+    {"l swap 0 put var l", "P", ""},
     {"l 3 get swap drop nip 1 + min 5 chain var l", "Mg", ""},
     {"l l chain var l", "cM", ""},
     {"l 5 chain l print var l", "cM", ""},
@@ -83,17 +84,17 @@ const Case straight[] = {
 const Case blocks[] = {
     {"l c if 5 chain else 6 chain endif var l", "Mc", ""},
     {"l c if l print endif var l", "ccM", ""},
-    {"c if l 5 chain var l else l 6 chain var l endif", "cMM", ""},
+    {"c if l 5 chain var l else l 6 chain var l endif", "cPP", ""},
     {"c if l 5 chain else l 6 chain endif var l", "cMM", ""},
     {"l c if var l else var l endif", "Mc", ""},
     {"l c if var l endif", "cc", ""},
     {"l c if 1 else l print else 2 endif var l", "Mcc", ""},  // the middle part never runs
-    {"3 for l swap chain var l endfor", "M", ""},
+    {"3 for l swap chain var l endfor", "P", ""},
     {"l 3 for chain endfor var l", "M", ""},
     {"l 3 for l print endfor var l", "cc", ""},
     {"3 for l print 5 var l endfor", "M", ""},
     {"l c while 0 endwhile 5 chain var l", "Mc", ""},
-    {"c while l 5 chain var l c endwhile", "cMc", ""},
+    {"c while l 5 chain var l c endwhile", "cPc", ""},
     {"c while l 5 chain c endwhile var l", "ccc", ""},
     {"l 2 for drop 5 var l endfor var l", "M", ""},        // the body runs at least once
     {"l c while 5 var l 0 endwhile l print", "ccc", ""},  // it may not run at all
@@ -107,7 +108,7 @@ const Case words[] = {
     {"def w var l enddef l 5 chain w", "M", ""},
     {"def w var l enddef l 5 chain w l", "Mc", ""},
     {"def v l print enddef def w v enddef l 5 chain w var l", "c", ""},
-    {"def w l 5 chain var l enddef w", "", "M"},
+    {"def w l 5 chain var l enddef w", "", "P"},
     {"def w l 5 chain enddef w var l", "", "c"},           // a word returns to callers that may read
     {"def w c 1 - var c c if w endif enddef l w var l", "M", "Mc"},
     {"def w c if l print w endif enddef l w var l", "c", "cc"},
@@ -116,8 +117,8 @@ const Case words[] = {
 
 // Handing elements out: the list stays below until the "set" that refills.
 const Case takes[] = {
-    {"t 1 get 5 2 set 1 set var t", "MTsR", ""},
-    {"t c get 5 c set c set var t", "McTcscR", ""},
+    {"t 1 get 5 2 set 1 set var t", "PHsR", ""},
+    {"t c get 5 c set c set var t", "PcHcscR", ""},
     {"t 1 get 7 2 set 1 rot rot rot set var t", "MTsR", ""},
     {"t 1 get dup 5 2 set 1 set var t", "Mgss", ""},
     {"t 1 get over 1 set var t", "Mgs", ""},
@@ -126,6 +127,21 @@ const Case takes[] = {
     {"t 1 get c if 1 endif 1 set var t", "Mgcs", ""},
     {"def w 5 2 set enddef t 1 get w 1 set var t", "MTR", "s"},
     {"def w 5 2 set t drop enddef t 1 get w 1 set var t", "cTR", "sc"},
+};
+
+// Updates that need no journal: one change right before the store, or one
+// change of an element right before the same index and its refill.
+const Case plain[] = {
+    {"l 5 chain 6 chain var l", "M", ""},
+    {"l 5 chain 1 drop var l", "M", ""},
+    {"l len 0 > drop 0 del var l", "P", ""},
+    {"l 0 0 / drop 5 chain var l", "P", ""},
+    {"t 1 get 5 2 set 7 3 set 1 set var t", "MTssR", ""},
+    {"t 1 get 5 2 set 2 set var t", "MTsR", ""},
+    {"t 1 get 0 get var c 0 del 1 set var t", "PHgR", ""},
+    {"t c 1 + get 5 2 set c 1 + set var t", "PcHscR", ""},
+    {"t c get 0 var c 5 2 set c set var t", "MMTscR", ""},
+    {"t c get 5 2 set c 1 + set var t", "McTscR", ""},
 };
 
 void check(const Case& c) {
@@ -148,6 +164,10 @@ TEST(UpdateAnalysis, UserWords) {
 
 TEST(UpdateAnalysis, HandingOut) {
     for (const Case& c : takes) check(c);
+}
+
+TEST(UpdateAnalysis, WithoutJournal) {
+    for (const Case& c : plain) check(c);
 }
 
 // Summaries are bounded: a word that reads very many variables counts as
