@@ -28,15 +28,19 @@ struct BlockFrame {
 };
 
 // A frame of a counting loop on rstack.
+constexpr uint8_t STEP_UP = 1, STEP_DOWN = 2, STEP_INTO_SLOT = 2;
 struct ForFrame {
     Value counter;
     Value limit;
     Value step;
     int32_t position;  // pitem of the "for" item
-    // +1 or -1 when counter, limit and step are integers and the step has
-    // that sign, which lets the loop step the counter in 32 bits (the sum
-    // of two 31-bit integers cannot overflow); 0 otherwise.
-    int8_t intStep = 0;
+    // How the loop's "endfor" steps it inline: 0 not at all (a counter,
+    // limit or step that is no integer, or a step of 0); STEP_UP or
+    // STEP_DOWN when they are integers and the step has that sign, which
+    // lets the loop step the counter in 32 bits (the sum of two 31-bit
+    // integers cannot overflow), plus STEP_INTO_SLOT when the count goes
+    // straight into counterSlot.
+    uint8_t stepping = 0;
     // The slot of j when the body begins with «var j» (0: it does not), and
     // the list that holds the "for"; the loop's "endfor" in that list jumps
     // without bounds checks and may store the next count into j directly.

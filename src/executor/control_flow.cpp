@@ -84,10 +84,10 @@ void myfor() {
         f.limit = x.seqAt(1);
         if (n == 3) f.step = x.seqAt(2);
     }
-    if ((uint8_t(f.counter.kind) | uint8_t(f.limit.kind) | uint8_t(f.step.kind)) == uint8_t(Kind::Int))
-        f.intStep = int8_t(f.step.i > 0 ? 1 : f.step.i < 0 ? -1 : 0);
     f.list = items;
     if (pitem < itemCount && items[pitem].op == OP_SETVAR) f.counterSlot = items[pitem].number;
+    if ((uint8_t(f.counter.kind) | uint8_t(f.limit.kind) | uint8_t(f.step.kind)) == uint8_t(Kind::Int) && f.step.i != 0)
+        f.stepping = uint8_t((f.step.i > 0 ? STEP_UP : STEP_DOWN) + (f.counterSlot != 0 ? STEP_INTO_SLOT : 0));
     Value first = f.counter;
     rstack.push_back(std::move(f));
     stack.back() = std::move(first);

@@ -115,8 +115,15 @@ template <Op O>
         }
         return true;
     }
-    if ((ka | tk) > FLOAT) return false;
-    double x = a.asDouble(), y = doubleOf(tk, tb);
+    double x, y;
+    if (ka == FLOAT && tk == INT) {  // a float sum and an integer: first
+        x = a.d;
+        y = int32_t(tb);
+    } else {
+        if ((ka | tk) > FLOAT) return false;
+        x = a.asDouble();
+        y = doubleOf(tk, tb);
+    }
     setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb);
     return true;
 }
@@ -904,33 +911,31 @@ void runItems(void* const** table = nullptr) {
     op_endfor_static:
         loop = &rstack.back();
         back = ip + ip->jump;
-    endfor_step:
-        if (loop->intStep != 0) {
-            int32_t next = loop->counter.i + loop->step.i;
-            if (!(loop->intStep > 0 ? next <= loop->limit.i : loop->limit.i <= next)) {
-                rstack.pop_back();
-                NEXT();
-            }
-            if (loop->counterSlot != 0) {
-                loop->counter.bits = uint32_t(next);
-                Value& slot = vars[loop->counterSlot - 1];
-                if (slot.isNumber()) slot.setInt(next);
-                else slot = Value::integer(next);
-                ip = back + 2;
-                SAFE_POINT();
-                DISPATCH();
-            }
-            if (sp != limit) {
-                loop->counter.bits = uint32_t(next);
-                PUSH_TOP();
-                tk = INT;
-                tb = uint32_t(next);
-                ip = back;
-                SAFE_POINT();
-                DISPATCH();
-            }
+    endfor_step: {
+        uint32_t stepping = loop->stepping;
+        if (stepping == 0) goto op_call;
+        int32_t next = loop->counter.i + loop->step.i;
+        if (!(stepping & STEP_UP ? next <= loop->limit.i : loop->limit.i <= next)) {
+            rstack.pop_back();
+            NEXT();
         }
-        goto op_call;
+        if (stepping <= STEP_DOWN) {
+            if (sp == limit) goto op_call;
+            loop->counter.bits = uint32_t(next);
+            PUSH_TOP();
+            tk = INT;
+            tb = uint32_t(next);
+            ip = back;
+        } else {
+            loop->counter.bits = uint32_t(next);
+            Value& slot = vars[loop->counterSlot - 1];
+            if (slot.isNumber()) slot.setInt(next);
+            else slot = Value::integer(next);
+            ip = back + 2;
+        }
+        SAFE_POINT();
+        DISPATCH();
+    }
 
         LITERAL(OP_LIT_ADD, op_lit_add)
         LITERAL(OP_LIT_SUB, op_lit_sub)
