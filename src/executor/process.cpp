@@ -178,16 +178,12 @@ inline int64_t wordPosition(const Value& s, int32_t p) {
 // "set" done in place: element p of a list (packed ones stay packed for
 // an integer), or of a string when x is a character code, becomes x (moved
 // from when given as an rvalue). False, with nothing changed, for any
-// other case.
+// other case. An integer into a packed list that only the stack holds
+// (a count of exactly 1 is no journaled list either) is the common case
+// and runs inline; the rest is out of the loop's way.
 template <class X>
-inline bool setInPlace(Value& s, int32_t p, X&& x) {
+[[gnu::noinline]] bool setInPlaceGeneral(Value& s, int32_t p, X&& x) {
     if (s.journaled()) return setJournaled(s, p, x);
-    if (s.kind == Kind::List && s.l->isPacked && x.isInt() && s.l->refs == 1) {
-        int64_t k = wordPosition(s, p);
-        if (k < 0) return false;
-        s.l->packed[s.l->front + size_t(k)] = x.i;
-        return true;
-    }
     if (!s.isList() && !(s.isStr() && x.isByte())) return false;
     int64_t k = wordPosition(s, p);
     if (k < 0) return false;
@@ -195,6 +191,17 @@ inline bool setInPlace(Value& s, int32_t p, X&& x) {
     else if (s.isList()) s.mutList()[size_t(k)] = std::forward<X>(x);
     else s.mutStr()[size_t(k)] = char(x.i);
     return true;
+}
+
+template <class X>
+[[gnu::always_inline]] inline bool setInPlace(Value& s, int32_t p, X&& x) {
+    if (s.kind == Kind::List && x.isInt() && s.l->isPacked && s.l->refs == 1) {
+        int64_t k = wordPosition(s, p);
+        if (k < 0) return false;
+        s.l->packed[s.l->front + size_t(k)] = x.i;
+        return true;
+    }
+    return setInPlaceGeneral(s, p, std::forward<X>(x));
 }
 
 // «a b chain» in place on the stack's values a and b, at sp[-2] and sp[-1]:
