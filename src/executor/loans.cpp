@@ -157,6 +157,11 @@ Value elementAsTaken(const OpenHole& h) {
 
 void lendVariable(int32_t slot, bool plain) {
     Value& v = varTable[size_t(slot) - 1];
+    if (plain && loans.size() == 1 && loans[0].plain && openHoles.empty() && !lent(loans[0]) && !v.journaled()) {
+        // An update without journal in a loop: the one before has ended.
+        loans[0] = VariableLoan{slot, v.kind, true, -1, v.heap(), 0};
+        return;
+    }
     if (loans.size() == 1 && openHoles.empty() && !lent(loans[0])) {
         // The usual case: the one loan before has ended (an update in a loop).
         if (loans[0].saved >= 0) settledValues.clear();
@@ -313,7 +318,8 @@ bool refillElement(Value* sp) {
     // The entry of the take puts the element back into this slot whatever
     // the slot holds then: the refill needs none of its own.
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
-    openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
+    if (h == openHoles.size()) openHoles.pop_back();
+    else openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
     // Nothing to forget while the update of a variable goes on.
     if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]))) forgetEnded();
     return true;
