@@ -214,6 +214,10 @@ bool putInPlace(Value* sp) {
 bool delInPlace(Value* sp) {
     Value& s = sp[-2];
     if (!sp[-1].isInt() || !soleSequence(s)) return false;
+    if (sp[-1].i == 0 && s.isList() && s.l->isPacked && !s.journaled() && s.l->length() > 1) {
+        s.l->packed.pop_back();  // the last element: the common case of a stack or a peg
+        return true;
+    }
     int64_t n = int64_t(s.seqLength()), p = sp[-1].i;
     if (p == 0) {
         if (n == 0) return true;  // an empty sequence stays empty
