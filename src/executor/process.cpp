@@ -535,14 +535,16 @@ void runItems(void* const** table = nullptr) {
     op_put:
         if (tk == INT && sp[-3].isSeq()) {
             SPILL();
-            if (putInPlace(sp)) {
-                sp[-2].~Value();
-                sp -= 2;  // p is an integer
-                FILL();
-                NEXT();
-            }
+            if (putInPlace(sp)) goto x_and_p_used;
         }
         goto op_call;
+
+    // "put", or a "set" that refilled its slot, done on s x p: x and p go.
+    x_and_p_used:
+        sp[-2].~Value();
+        sp -= 2;  // p is an integer
+        FILL();
+        NEXT();
 
     op_del:
         if (tk == INT && sp[-2].isSeq()) {
@@ -569,12 +571,7 @@ void runItems(void* const** table = nullptr) {
     op_refill_set:
         if (!openHoles.empty() && tk == INT) {
             SPILL();
-            if (refillElement(sp)) {
-                sp[-2].~Value();
-                sp -= 2;  // p is an integer
-                FILL();
-                NEXT();
-            }
+            if (refillElement(sp)) goto x_and_p_used;
         }
         goto op_set;
 

@@ -14,12 +14,6 @@ using namespace zarvex;
 
 namespace {
 
-std::string printed(const Value& v) {
-    std::string s;
-    appendValueText(s, v, true);
-    return s;
-}
-
 Value ints(std::initializer_list<int> xs) {
     std::vector<Value> v;
     for (int x : xs) v.push_back(Value::integer(x));
@@ -46,11 +40,11 @@ TEST_F(Journal, ListChangesUndone) {
     l.l->items.insert(l.l->items.begin() + 1, Value::integer(9));
     journalErase(l, 3);
     l.l->items.erase(l.l->items.begin() + 3);
-    EXPECT_EQ(printed(l), "[\"a\", 9, 2, 4, 5]");
-    EXPECT_EQ(printed(journaledState(l, start)), "[1, 2, 3]");
-    EXPECT_EQ(printed(journaledState(l, middle)), "[\"a\", 2, 3, 4, 5]");
-    EXPECT_EQ(printed(journaledState(l, journalPosition())), "[\"a\", 9, 2, 4, 5]");
-    EXPECT_EQ(printed(l), "[\"a\", 9, 2, 4, 5]");  // the object itself stays as it is
+    EXPECT_EQ(literalForm(l), "{\"a\",9,2,4,5}");
+    EXPECT_EQ(literalForm(journaledState(l, start)), "{1,2,3}");
+    EXPECT_EQ(literalForm(journaledState(l, middle)), "{\"a\",2,3,4,5}");
+    EXPECT_EQ(literalForm(journaledState(l, journalPosition())), "{\"a\",9,2,4,5}");
+    EXPECT_EQ(literalForm(l), "{\"a\",9,2,4,5}");  // the object itself stays as it is
 }
 
 TEST_F(Journal, PackedAndStringChangesUndone) {
@@ -64,7 +58,7 @@ TEST_F(Journal, PackedAndStringChangesUndone) {
     journalSet(p, 0);  // something other than an integer: unpacked
     p.l->unpack();
     p.l->items[0] = Value::str("x");
-    EXPECT_EQ(printed(journaledState(p, start)), "[7, 7, 7]");
+    EXPECT_EQ(literalForm(journaledState(p, start)), "{7,7,7}");
 
     Value s = Value::str("abc");
     keepInJournal(s);
@@ -96,10 +90,10 @@ TEST_F(Journal, HandedOutElements) {
     out.l->items[1] = Value::integer(20);
     journalAppend(out);
     out.l->items.push_back(Value::integer(30));
-    EXPECT_EQ(printed(journaledState(out, taken)), "[1, 2]");
+    EXPECT_EQ(literalForm(journaledState(out, taken)), "{1,2}");
     table.l->items[0] = std::move(out);  // the refill
-    EXPECT_EQ(printed(table), "[[1, 20, 30], [3, 4]]");
-    EXPECT_EQ(printed(journaledState(table, start)), "[[1, 2], [3, 4]]");
+    EXPECT_EQ(literalForm(table), "{{1,20,30},{3,4}}");
+    EXPECT_EQ(literalForm(journaledState(table, start)), "{{1,2},{3,4}}");
 }
 
 // Kept objects are held alive when their last holder lets go, and freed
@@ -123,7 +117,7 @@ TEST_F(Journal, ClearingLetsGo) {
     journalAppend(gone);
     gone.l->items.push_back(Value::integer(5));
     gone = Value();  // no holder left: parked, not freed
-    EXPECT_EQ(printed(journaledState(holderOf(Kind::List, object), start)), "[4]");
+    EXPECT_EQ(literalForm(journaledState(holderOf(Kind::List, object), start)), "{4}");
     clearJournal();  // frees it (the sanitizer build would see a leak or a double free)
 }
 
