@@ -69,6 +69,15 @@ bool updateInVariable(const std::vector<Item>& list, size_t k) {
            isWord(list[k + 4], setvar) && list[k + 5].kind == VARIABLE && list[k + 5].number == v.number;
 }
 
+// A read whose value the next item takes as a number, or compares: moving
+// it gains nothing (no change follows), and the plain read fuses with that
+// word.
+bool consumedAtOnce(const std::vector<Item>& list, size_t k) {
+    if (k + 1 >= list.size() || list[k + 1].kind != WORD) return false;
+    Op next = inlineOp(list[k + 1].handler);
+    return next >= OP_ADD && next <= OP_NE;
+}
+
 // Back to what the tokenizer gave, before (re)analysis.
 void unmark(std::vector<Item>& list) {
     for (Item& it : list) {
@@ -92,7 +101,7 @@ void mark(std::vector<Item>& list, const Shape& sh, const ListSummaries& sums) {
     if (!sh.regular || analysisOff()) return;
     std::vector<bool> dead = deadReads(list, sh, sums);
     for (size_t k = 0; k < list.size(); ++k) {
-        if (sh.role[k] != READ || !dead[k]) continue;
+        if (sh.role[k] != READ || !dead[k] || consumedAtOnce(list, k)) continue;
         list[k].op = updateInVariable(list, k) ? OP_VAR_UPDATE : OP_TAKEVAR;
     }
     for (size_t g = 0; g < list.size(); ++g) {

@@ -78,6 +78,7 @@ const Case straight[] = {
     {"l 3 exec var l", "c", ""},
     {"l 5 quit var l", "c", ""},
     {"c 1 + var c", "M", ""},
+    {"c c + var c", "cc", ""},  // the second read goes straight into "+": nothing to move for
 };
 
 // Blocks: the paths meet at the "if", loop bodies run again.
