@@ -155,13 +155,10 @@ Value elementAsTaken(const OpenHole& h) {
 
 }  // namespace
 
-void lendVariable(int32_t slot, bool plain) {
+namespace {
+
+[[gnu::noinline]] void lendInGeneral(int32_t slot, bool plain) {
     Value& v = varTable[size_t(slot) - 1];
-    if (plain && loans.size() == 1 && loans[0].plain && openHoles.empty() && !lent(loans[0]) && !v.journaled()) {
-        // An update without journal in a loop: the one before has ended.
-        loans[0] = VariableLoan{slot, v.kind, true, -1, v.heap(), 0};
-        return;
-    }
     if (loans.size() == 1 && openHoles.empty() && !lent(loans[0])) {
         // The usual case: the one loan before has ended (an update in a loop).
         if (loans[0].saved >= 0) settledValues.clear();
@@ -176,6 +173,24 @@ void lendVariable(int32_t slot, bool plain) {
     }
     keepInJournal(v);
     loans.push_back(VariableLoan{slot, v.kind, false, -1, v.heap(), journalPosition()});
+}
+
+}  // namespace
+
+void lendVariable(int32_t slot, bool plain) {
+    const Value& v = varTable[size_t(slot) - 1];
+    if (plain && loans.size() == 1 && openHoles.empty()) {
+        // An update without journal in a loop: the one before has ended
+        // (a plain loan has no saved value and no journal position).
+        VariableLoan& l = loans[0];
+        if (l.plain && !lent(l) && !v.journaled()) {
+            l.slot = slot;
+            l.kind = v.kind;
+            l.object = v.heap();
+            return;
+        }
+    }
+    lendInGeneral(slot, plain);
 }
 
 bool setJournaled(Value& s, int32_t p, const Value& x) {
@@ -322,10 +337,14 @@ bool refillElement(Value* sp) {
     // The entry of the take puts the element back into this slot whatever
     // the slot holds then: the refill needs none of its own.
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
+    bool plain = hole.plain;
     if (h == openHoles.size()) openHoles.pop_back();
     else openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
-    // Nothing to forget while the update of a variable goes on.
-    if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]))) forgetEnded();
+    // Nothing to forget while the update of a variable goes on, unless the
+    // hole kept its element in the journal for a loan that needs none
+    // (nothing else would clear the journal before the next such loan).
+    bool updating = loans.size() == 1 && lent(loans[0]);
+    if (openHoles.empty() && (!updating || (!plain && loans[0].plain))) forgetEnded();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/state.hpp"
+#include "executor/executor.hpp"
 #include "executor/update_analysis.hpp"
 #include "words/arithmetic.hpp"
 #include "words/compare_bits.hpp"
@@ -234,37 +235,12 @@ bool sameItem(const Item& a, const Item& b) {
     return a.kind == NUMBER && a.payload.isInt() && b.payload.isInt() && a.payload.i == b.payload.i;
 }
 
-// Whether the update that starts with the dead read at r needs no journal
-// (its take then needs none either): before its first change anything may
-// happen, a failure finds the values as they were; after it nothing can
-// fail until the store. Two shapes: the value read changed right before
-// «var x»; and an element handed out of it, changed once, then the same
-// index computed again, the "set" that refills and «var x». Returns the
-// take, r itself for the first shape, or SIZE_MAX.
-size_t plainUpdate(const std::vector<Item>& list, const Shape& sh, size_t r) {
+// The element path of plainUpdate: the element handed out at g (the
+// list's "get" at g, its index computed by the items from r + 1 on),
+// changed once, then the same index computed again, the "set" that
+// refills and «var x». Returns g, or SIZE_MAX.
+size_t elementUpdate(const std::vector<Item>& list, const Shape& sh, size_t r, size_t g, size_t end) {
     const int32_t x = list[r].number;
-    const size_t end = std::min(list.size(), r + 1 + TAKE_REACH);
-    auto storeOfX = [&](size_t k) { return k + 1 < list.size() && sh.role[k] == STORE && list[k + 1].number == x; };
-    Follow f;
-    f.place[0] = 0;
-    size_t g = SIZE_MAX;
-    for (size_t i = r + 1; i < end && g == SIZE_MAX; ++i) {
-        Step step = f.over(list[i], sh.role[i]);
-        if (step == Step::Stops) return SIZE_MAX;
-        if (step == Step::Moves) {
-            if (sh.role[i] == STORE) {
-                if (list[i + 1].number == x) return SIZE_MAX;
-                ++i;
-            }
-            continue;
-        }
-        const Item& it = list[i];
-        if (changesFirst(it, f.operand)) return storeOfX(i + 1) ? r : SIZE_MAX;
-        if (it.op == OP_TAKE_GET && f.operand == 1) g = i;
-        else if (readsFirst(it, f.operand)) f.keep(it);
-        else return SIZE_MAX;
-    }
-    if (g == SIZE_MAX) return SIZE_MAX;
     size_t start = indexStart(list, sh, r + 1, g);
     if (start == SIZE_MAX) return SIZE_MAX;
     Follow e;
@@ -299,9 +275,66 @@ size_t plainUpdate(const std::vector<Item>& list, const Shape& sh, size_t r) {
         for (size_t m = 0; m < n; ++m)
             if (!sameItem(list[start + m], list[k + m])) return SIZE_MAX;
         k += n;
-        return list[k].op == OP_REFILL_SET && storeOfX(k + 1) ? g : SIZE_MAX;
+        bool stored = sh.role[k + 1] == STORE && list[k + 2].number == x;
+        return list[k].op == OP_REFILL_SET && stored ? g : SIZE_MAX;
     }
     return SIZE_MAX;
+}
+
+// Whether the update that starts with the dead read at r needs no journal
+// (its take then needs none either): before its first change anything may
+// happen, a failure finds the values as they were; after it nothing can
+// fail until the store. Two shapes: the value read changed right before
+// «var x»; and an element handed out of it, changed once, then the same
+// index computed again, the "set" that refills and «var x». Returns the
+// take, r itself for the first shape, or SIZE_MAX. A "get" whose element
+// does not follow the second shape is a read of the list like any other,
+// and the first shape is looked for beyond it: its "set" is then the
+// change (the refill, or a set at another position once the element is
+// back), and a failure before it finds the element back in its slot.
+size_t plainUpdate(const std::vector<Item>& list, const Shape& sh, size_t r) {
+    const int32_t x = list[r].number;
+    const size_t end = std::min(list.size(), r + 1 + TAKE_REACH);
+    auto storeOfX = [&](size_t k) { return k + 1 < list.size() && sh.role[k] == STORE && list[k + 1].number == x; };
+    Follow f;
+    f.place[0] = 0;
+    for (size_t i = r + 1; i < end; ++i) {
+        Step step = f.over(list[i], sh.role[i]);
+        if (step == Step::Stops) return SIZE_MAX;
+        if (step == Step::Moves) {
+            if (sh.role[i] == STORE) {
+                if (list[i + 1].number == x) return SIZE_MAX;
+                ++i;
+            }
+            continue;
+        }
+        const Item& it = list[i];
+        if (changesFirst(it, f.operand)) return storeOfX(i + 1) ? r : SIZE_MAX;
+        if (it.op == OP_TAKE_GET && f.operand == 1 && elementUpdate(list, sh, r, i, end) == i) return i;
+        if (!readsFirst(it, f.operand)) return SIZE_MAX;
+        f.keep(it);
+    }
+    return SIZE_MAX;
+}
+
+// Whether the element the "get" at g hands out goes, on its own, straight
+// into arithmetic or a comparison: nothing changes it in place then, and
+// handing it out of the list gains nothing.
+bool elementConsumedAtOnce(const std::vector<Item>& list, const Shape& sh, size_t g) {
+    Follow e;
+    e.place[0] = 0;
+    size_t end = std::min(list.size(), g + 1 + TAKE_REACH);
+    for (size_t i = g + 1; i < end; ++i) {
+        Step step = e.over(list[i], sh.role[i]);
+        if (step == Step::Stops) return false;
+        if (step == Step::Touches) {
+            if (list[i].kind != WORD) return false;
+            Op op = inlineOp(list[i].handler);
+            return op >= OP_ADD && op <= OP_NE;
+        }
+        if (sh.role[i] == STORE) ++i;
+    }
+    return false;
 }
 
 }  // namespace zarvex::updates

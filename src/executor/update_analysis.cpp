@@ -27,12 +27,15 @@
 //    refills it: the analysis follows the list's place on the stack from
 //    the "get" through straight-line items (stack shuffles, words and calls
 //    of known stack effect that stay above it) to a "set" whose sequence it
-//    is, and pairs the two.
+//    is, and pairs the two. An element that goes straight into arithmetic
+//    or a comparison is not worth handing out: its "get" stays a copy.
 //
 // 3. Updates that need no journal: those that change the value read only
 //    right before its store, or an element handed out only right before the
-//    same index is computed again for the "set" that refills it. A failure
-//    can then only come before the change, and finds everything as it was.
+//    same index is computed again for the "set" that refills it; a "get"
+//    whose element does not follow that shape counts as a read of the list
+//    before the change. A failure can then only come before the change,
+//    and finds everything as it was.
 //
 // All of it is linear in the size of the lists: a summary lists at most
 // SET_LIMIT variables (beyond that it says "any"), and a "get" or a read
@@ -105,7 +108,7 @@ void mark(std::vector<Item>& list, const Shape& sh, const ListSummaries& sums) {
         list[k].op = updateInVariable(list, k) ? OP_VAR_UPDATE : OP_TAKEVAR;
     }
     for (size_t g = 0; g < list.size(); ++g) {
-        if (sh.role[g] != PLAIN || !isWord(list[g], lget)) continue;
+        if (sh.role[g] != PLAIN || !isWord(list[g], lget) || elementConsumedAtOnce(list, sh, g)) continue;
         int32_t s = refillOf(list, sh, g);
         if (s < 0 || list[size_t(s)].op == OP_REFILL_SET) continue;
         list[g].op = OP_TAKE_GET;

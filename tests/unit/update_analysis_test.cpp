@@ -120,29 +120,40 @@ const Case words[] = {
 const Case takes[] = {
     {"t 1 get 5 2 set 1 set var t", "PHsR", ""},
     {"t c get 5 c set c set var t", "PcHcscR", ""},
-    {"t 1 get 7 2 set 1 rot rot rot set var t", "MTsR", ""},
+    {"t 1 get 7 2 set 1 rot rot rot set var t", "PTsR", ""},
     {"t 1 get dup 5 2 set 1 set var t", "Mgss", ""},
     {"t 1 get over 1 set var t", "Mgs", ""},
     {"t 1 get var l 5 var t", "Mg", ""},
     {"t 1 get pstack 1 set var t", "Mgs", ""},
     {"t 1 get c if 1 endif 1 set var t", "Mgcs", ""},
-    {"def w 5 2 set enddef t 1 get w 1 set var t", "MTR", "s"},
+    {"def w 5 2 set enddef t 1 get w 1 set var t", "PTR", "s"},
     {"def w 5 2 set t drop enddef t 1 get w 1 set var t", "cTR", "sc"},
+    // An element that goes straight into arithmetic is not handed out.
+    {"t 1 get 1 + 1 set var t", "Pgs", ""},
+    {"t c get 2 * c set var t", "Pcgcs", ""},
+    {"t 1 get 2 get 1 + 2 set 1 set var t", "PHgsR", ""},
+    {"t 1 get 1 swap < 1 set var t", "Pgs", ""},
 };
 
 // Updates that need no journal: one change right before the store, or one
-// change of an element right before the same index and its refill.
+// change of an element right before the same index and its refill. A
+// "get" whose element is changed otherwise is a read of the list before
+// the one change, the "set" (refilling or not) right before the store.
 const Case plain[] = {
     {"l 5 chain 6 chain var l", "M", ""},
     {"l 5 chain 1 drop var l", "M", ""},
     {"l len 0 > drop 0 del var l", "P", ""},
     {"l 0 0 / drop 5 chain var l", "P", ""},
-    {"t 1 get 5 2 set 7 3 set 1 set var t", "MTssR", ""},
-    {"t 1 get 5 2 set 2 set var t", "MTsR", ""},
+    {"t 1 get 5 2 set 7 3 set 1 set var t", "PTssR", ""},
+    {"t 1 get 5 2 set 2 set var t", "PTsR", ""},
     {"t 1 get 0 get var c 0 del 1 set var t", "PHgR", ""},
     {"t c 1 + get 5 2 set c 1 + set var t", "PcHscR", ""},
-    {"t c get 0 var c 5 2 set c set var t", "MMTscR", ""},
-    {"t c get 5 2 set c 1 + set var t", "McTscR", ""},
+    {"t c get 0 var c 5 2 set c set var t", "PMTscR", ""},
+    {"t c get 5 2 set c 1 + set var t", "PcTscR", ""},
+    {"t 1 get 5 2 set 1 set 0 0 / drop var t", "MTsR", ""},  // a failure after the change
+    {"t 1 get 5 2 set 0 0 / drop 1 set var t", "PTsR", ""},
+    {"t c get 1 + c set var t", "Pcgcs", ""},
+    {"t c get 1 + c set 1 drop var t", "Mcgcs", ""},
 };
 
 void check(const Case& c) {
