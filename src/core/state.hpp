@@ -28,7 +28,13 @@ struct BlockFrame {
 };
 
 // A frame of a counting loop on rstack.
-constexpr uint8_t STEP_UP = 1, STEP_DOWN = 2, STEP_INTO_SLOT = 2;
+constexpr uint8_t STEP_UP = 1, STEP_DOWN = 2;
+// Where an "endfor" that steps inline puts the next count (in the bits
+// above the direction): pushed, as the loop's definition says; stored
+// into counterSlot when the body begins with «var j»; not made at all
+// when the body begins with "drop"; added to the top when the body
+// begins with "+". The last three run the body's first item along.
+constexpr uint8_t NEXT_PUSHED = 0 << 2, NEXT_INTO_SLOT = 1 << 2, NEXT_DROPPED = 2 << 2, NEXT_ADDED = 3 << 2;
 struct ForFrame {
     Value counter;
     Value limit;
@@ -38,8 +44,8 @@ struct ForFrame {
     // limit or step that is no integer, or a step of 0); STEP_UP or
     // STEP_DOWN when they are integers and the step has that sign, which
     // lets the loop step the counter in 32 bits (the sum of two 31-bit
-    // integers cannot overflow), plus STEP_INTO_SLOT when the count goes
-    // straight into counterSlot.
+    // integers cannot overflow), plus one of the NEXT_* for where the next
+    // count goes.
     uint8_t stepping = 0;
     // The slot of j when the body begins with «var j» (0: it does not), and
     // the list that holds the "for"; the loop's "endfor" in that list jumps

@@ -899,7 +899,8 @@ void runItems(void* const** table = nullptr) {
 
     // "endfor" of a loop over integers in the list that holds its "for",
     // whose body begins at back. A body that starts with «var j» takes the
-    // next count straight into j instead of through the stack.
+    // next count straight into j instead of through the stack; one that
+    // starts with "drop" or "+" has that item done here (see NEXT_*).
     op_endfor:
         if (!rstack.empty()) {
             loop = &rstack.back();
@@ -923,13 +924,37 @@ void runItems(void* const** table = nullptr) {
             rstack.pop_back();
             NEXT();
         }
-        if (stepping <= STEP_DOWN) {
+        uint32_t into = stepping & ~uint32_t(STEP_UP | STEP_DOWN);
+        if (into == NEXT_PUSHED) {
+        pushed:
             if (sp == limit) goto op_call;
             loop->counter.bits = uint32_t(next);
             PUSH_TOP();
             tk = INT;
             tb = uint32_t(next);
             ip = back;
+        } else if (into == NEXT_ADDED) {
+            // «+» as the first item: the top and the count, as "+" leaves
+            // them; anything but a number on top is for "+" itself.
+            if (tk == INT) {
+                int64_t r = int64_t(int32_t(tb)) + next;
+                if (r >= MIN_INT && r <= MAX_INT) {
+                    tb = uint32_t(int32_t(r));
+                } else {
+                    tk = FLOAT;
+                    double d = double(r);
+                    std::memcpy(&tb, &d, sizeof d);
+                }
+            } else if (tk == FLOAT) {
+                setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
+            } else {
+                goto pushed;
+            }
+            loop->counter.bits = uint32_t(next);
+            ip = back + 1;
+        } else if (into == NEXT_DROPPED) {
+            loop->counter.bits = uint32_t(next);
+            ip = back + 1;
         } else {
             loop->counter.bits = uint32_t(next);
             Value& slot = vars[loop->counterSlot - 1];
