@@ -74,8 +74,11 @@ enum Op : uint8_t {
     // OP_ADD .. OP_NE: both in one step when the top and the variable hold
     // integers (the variable is the word's second operand).
     OP_VAR_ADD, OP_VAR_SUB, OP_VAR_MUL, OP_VAR_LT, OP_VAR_GT, OP_VAR_LE, OP_VAR_GE, OP_VAR_EQ, OP_VAR_NE,
+    // OP_ENDFOR_STATIC of a loop whose body begins with "+": the count
+    // goes straight onto the top, the "+" is skipped.
+    OP_ENDFOR_ADDED_STATIC,
 };
-constexpr int OP_COUNT = OP_VAR_NE + 1;
+constexpr int OP_COUNT = OP_ENDFOR_ADDED_STATIC + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

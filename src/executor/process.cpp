@@ -306,6 +306,7 @@ void runItems(void* const** table = nullptr) {
         &&op_nop, &&op_endfor_static,
         &&op_var_add, &&op_var_sub, &&op_var_mul, &&op_var_lt, &&op_var_gt, &&op_var_le, &&op_var_ge,
         &&op_var_eq, &&op_var_ne,
+        &&op_endfor_added_static,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -910,6 +911,33 @@ void runItems(void* const** table = nullptr) {
             }
         }
         goto op_call;
+
+    // A loop up over integers whose body begins with "+" (the common sum),
+    // in a structured list: the count is added to the top as "+" would;
+    // every other case takes the general way.
+    op_endfor_added_static:
+        loop = &rstack.back();
+        if (loop->stepping == (STEP_UP | NEXT_ADDED)) {
+            int32_t next = loop->counter.i + loop->step.i;
+            if (next > loop->limit.i) {
+                rstack.pop_back();
+                NEXT();
+            }
+            if (tk == FLOAT) {
+                setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
+            } else if (tk == INT) {
+                int64_t r = int64_t(int32_t(tb)) + next;
+                if (r < MIN_INT || r > MAX_INT) goto op_endfor_static;
+                tb = uint32_t(int32_t(r));
+            } else {
+                goto op_endfor_static;
+            }
+            loop->counter.bits = uint32_t(next);
+            ip += ip->jump + 1;
+            SAFE_POINT();
+            DISPATCH();
+        }
+        goto op_endfor_static;
 
     // The same in a structured list (see static_blocks.cpp): the frame on
     // top of rstack is its own loop's, and jump leads back into the body.

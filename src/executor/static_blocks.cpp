@@ -101,7 +101,7 @@ void makeBlocksStatic(std::vector<Item>& list) {
         Item& it = list[k];
         if (it.kind == WORD && it.handler == myfor) {
             size_t end = closingEndfor(list, k, list.size());
-            list[end].op = OP_ENDFOR_STATIC;
+            list[end].op = list[k + 1].op == OP_ADD ? OP_ENDFOR_ADDED_STATIC : OP_ENDFOR_STATIC;
             list[end].jump = -int32_t(end - k - 1);
             continue;
         }
