@@ -77,8 +77,12 @@ enum Op : uint8_t {
     // OP_ENDFOR_STATIC of a loop whose body begins with "+": the count
     // goes straight onto the top, the "+" is skipped.
     OP_ENDFOR_ADDED_STATIC,
+    // «x var y»: a number in x goes straight into y (the OP_SETVAR item
+    // after it names y); anything else runs the read (a plain one or
+    // OP_TAKEVAR) and the store.
+    OP_VAR_COPY, OP_TAKEVAR_COPY,
 };
-constexpr int OP_COUNT = OP_ENDFOR_ADDED_STATIC + 1;
+constexpr int OP_COUNT = OP_TAKEVAR_COPY + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -143,6 +143,10 @@ void fuseItems(std::vector<Item>& list) {
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         Op next = list[k + 1].op;
         if (list[k].op == OP_PUSHVAR && next >= OP_ADD && next <= OP_NE) list[k].op = Op(next - OP_ADD + OP_VAR_ADD);
+        // A read followed by a store (not the name of a store before it).
+        bool named = k > 0 && list[k - 1].op == OP_SETVAR;
+        if (next == OP_SETVAR && !named && list[k].op == OP_PUSHVAR) list[k].op = OP_VAR_COPY;
+        if (next == OP_SETVAR && !named && list[k].op == OP_TAKEVAR) list[k].op = OP_TAKEVAR_COPY;
     }
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)

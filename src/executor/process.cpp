@@ -307,6 +307,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_add, &&op_var_sub, &&op_var_mul, &&op_var_lt, &&op_var_gt, &&op_var_le, &&op_var_ge,
         &&op_var_eq, &&op_var_ne,
         &&op_endfor_added_static,
+        &&op_var_copy, &&op_takevar_copy,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -588,6 +589,22 @@ void runItems(void* const** table = nullptr) {
             SKIP(2);
         }
         goto op_call;
+
+    // «x var y» with a number in x: y's old value goes, x's number takes
+    // its place, the stack does not change.
+    op_var_copy:
+    op_takevar_copy: {
+        const Value& from = SLOT(*ip);
+        if (kindOf(from) <= FLOAT) {
+            Value& to = SLOT(ip[1]);
+            releaseBits(kindOf(to), to.bits);
+            to.kind = from.kind;
+            to.bits = from.bits;
+            SKIP(3);
+        }
+        if (ip->op == OP_VAR_COPY) goto op_pushvar;
+        goto op_takevar;
+    }
 
     // «v a b set var v»: when b is a position inside the list (or a string
     // and a a character code) in v, a replaces that element in place; the

@@ -150,6 +150,21 @@ TEST(FastPaths, CountingLoops) {
              "{1,2,3,4} for endfor",
              "\"x\" var j 3 for var j endfor j print",
              "3 for var j j \"a\" + endfor",
+             // Bodies that begin with "+" or "drop": the endfor does that item.
+             "1073741000 2000 for + endfor pstack",
+             "-1073741000 {-1,-3000,-1} for + endfor pstack",
+             "0.5 {10,1,-2} for + endfor 1e300 3 for + endfor pstack",
+             "0 10 for + dup 20 > if exitfor endif endfor pstack",
+             "\"s\" 3 for + endfor",
+             "{1} 3 for + endfor",
+             "2 for + endfor",
+             "1 for + endfor pstack",
+             "0 {1,5,0.5} for + endfor {1.5,4} for + endfor pstack",
+             "0 3 for 0 4 for + endfor + endfor pstack",
+             "def s 0 swap for + endfor enddef 10 s 100 s pstack",
+             "7 10 for drop 1 + endfor {10,1,-1} for drop dup 2 * endfor pstack",
+             "5 for drop \"a\" 1 + endfor",
+             "0 var n 1000 for drop n 1 + var n endfor n print",
          })
         expectSame(p);
 }
@@ -188,6 +203,15 @@ TEST(FastPaths, Variables) {
              "{1} var l l \"x\" swap 1 swap set var l l print",
              "var",
              "{1,2} var v v 1 9 set var v",
+             // «x var y»: numbers straight across, other values through the stack.
+             "1 var a 2.5 var b a var c b var a c var b a b c pstack",
+             "\"s\" var a {1,2} var b 0 var c a var c b var a c var b a b c pstack",
+             "{1,2} var a a var b b 9 1 set var b a b pstack",
+             "3 var a a var a a print",
+             "{1} var a 0 var n 5 for drop a var b b n chain var a n 1 + var n endfor a b pstack",
+             "1 var a a var b b \"x\" + var c",
+             "1 var a b var a",
+             "0 var a 1 var b 10 for drop a b + 7 mod var c b var a c var b endfor a b c pstack",
          })
         expectSame(p);
 }
