@@ -424,6 +424,13 @@ void runItems(void* const** table = nullptr) {
             tb = uint32_t(r);                                \
             SKIP(2);                                         \
         }                                                    \
+        if constexpr (O == OP_LIT_ADD || O == OP_LIT_SUB || O == OP_LIT_MUL) { \
+            if (tk == FLOAT) { /* a float and the literal */ \
+                double x = doubleOf(FLOAT, tb), y = ip->payload.i; \
+                setNumber(O == OP_LIT_ADD ? x + y : O == OP_LIT_SUB ? x - y : x * y, tk, tb); \
+                SKIP(2);                                     \
+            }                                                \
+        }                                                    \
         goto op_push;                                        \
     }
 // "dup" and the fused literal operation after it: the copy goes below,
@@ -941,7 +948,22 @@ void runItems(void* const** table = nullptr) {
                 NEXT();
             }
             if (tk == FLOAT) {
-                setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
+                if (ip->jump == -1) {
+                    // The body is this "+" alone: the passes run right here,
+                    // the sum and the count in registers, until the loop
+                    // ends, the sum becomes an integer again or a signal
+                    // waits; each pass is the one the item would make.
+                    double sum = doubleOf(FLOAT, tb) + next;
+                    const int32_t step = loop->step.i, last = loop->limit.i;
+                    while (!fitsInt(sum) && next <= last - step &&
+                           !platform::safePointRequested.load(std::memory_order_relaxed)) {
+                        next += step;
+                        sum += next;
+                    }
+                    setNumber(sum, tk, tb);
+                } else {
+                    setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
+                }
             } else if (tk == INT) {
                 int64_t r = int64_t(int32_t(tb)) + next;
                 if (r < MIN_INT || r > MAX_INT) goto op_endfor_static;

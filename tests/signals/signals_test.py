@@ -183,10 +183,28 @@ def limits():
         check("CPU limit: file saved", read_file(folder, "kept.txt") == b"kept", read_file(folder, "kept.txt"))
 
 
+def tight_loops_stop_at_once():
+    """Loops that run in one item (a sum of the counts, a sum in a float)
+    still stop soon after the signal, with their file saved."""
+    loops = (b"0 1000000000 for + endfor", b"0.5 1000000000 for + endfor", b"0 1000000000 for drop endfor")
+    for loop in loops:
+        with Folder() as folder:
+            p = start(folder, b'"out.txt" "wb" fopen var f "x" f fputs f fclose ' + loop, stdout=subprocess.DEVNULL)
+            writing(folder, p)
+            time.sleep(0.05)
+            began = time.monotonic()
+            p.send_signal(signal.SIGTERM)
+            p.wait(timeout=10)
+            took = time.monotonic() - began
+            check(f"{loop}: status", p.returncode == 128 + signal.SIGTERM, p.returncode)
+            check(f"{loop}: stopped at once", took < 1.0, took)
+
+
 def main():
     global BINARY
     BINARY = os.path.abspath(sys.argv[1])
-    for test in (signal_during_heavy_output, stalled_output_does_not_keep_the_run, command_gets_the_signal, limits):
+    for test in (signal_during_heavy_output, stalled_output_does_not_keep_the_run, command_gets_the_signal, limits,
+                 tight_loops_stop_at_once):
         test()
     if failures:
         print("\n".join(failures))

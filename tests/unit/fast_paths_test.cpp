@@ -93,6 +93,7 @@ TEST(FastPaths, ArithmeticAndComparisons) {
              "\"x\" 1 +",
              "\"x\" dup 1 -",
              "1.5 not \"s\" not",
+             "1.5 2 * 2.5 1 - 0.5 3 + 1e308 10 * -1e308 10 * 1e9 2 * 3 - 2.5e9 2 - pstack",
          })
         expectSame(p);
 }
@@ -160,6 +161,9 @@ TEST(FastPaths, CountingLoops) {
              "2 for + endfor",
              "1 for + endfor pstack",
              "0 {1,5,0.5} for + endfor {1.5,4} for + endfor pstack",
+             // A float sum that runs in one item, back to an integer on the way.
+             "-1e10 200000 for + endfor 0.25 {5,100000,7} for + endfor pstack",
+             "2e9 {-1,-200000,-1} for + endfor 1e300 10 for + endfor pstack",
              "0 3 for 0 4 for + endfor + endfor pstack",
              "def s 0 swap for + endfor enddef 10 s 100 s pstack",
              "7 10 for drop 1 + endfor {10,1,-1} for drop dup 2 * endfor pstack",
