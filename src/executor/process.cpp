@@ -947,27 +947,25 @@ void runItems(void* const** table = nullptr) {
                 rstack.pop_back();
                 NEXT();
             }
-            if (tk == FLOAT) {
-                if (ip->jump == -1) {
-                    // The body is this "+" alone: the passes run right here,
-                    // the sum and the count in registers, until the loop
-                    // ends, the sum becomes an integer again or a signal
-                    // waits; each pass is the one the item would make.
-                    double sum = doubleOf(FLOAT, tb) + next;
-                    const int32_t step = loop->step.i, last = loop->limit.i;
-                    while (!fitsInt(sum) && next <= last - step &&
-                           !platform::safePointRequested.load(std::memory_order_relaxed)) {
-                        next += step;
-                        sum += next;
-                    }
-                    setNumber(sum, tk, tb);
-                } else {
-                    setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
-                }
-            } else if (tk == INT) {
+            if (tk == INT) {
                 int64_t r = int64_t(int32_t(tb)) + next;
                 if (r < MIN_INT || r > MAX_INT) goto op_endfor_static;
                 tb = uint32_t(int32_t(r));
+            } else if (tk == FLOAT && ip->jump == -1) {
+                // The body is this "+" alone: the passes run right here,
+                // the sum and the count in registers, until the loop ends,
+                // the sum becomes an integer again or a signal waits; each
+                // pass is the one the item would make.
+                double sum = doubleOf(FLOAT, tb) + next;
+                const int32_t step = loop->step.i, last = loop->limit.i;
+                while (!fitsInt(sum) && next <= last - step &&
+                       !platform::safePointRequested.load(std::memory_order_relaxed)) {
+                    next += step;
+                    sum += next;
+                }
+                setNumber(sum, tk, tb);
+            } else if (tk == FLOAT) {
+                setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
             } else {
                 goto op_endfor_static;
             }
