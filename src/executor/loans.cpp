@@ -298,28 +298,28 @@ bool chainJournaled(Value* sp) {
     return true;
 }
 
-bool takeElement(Value* sp, bool plain) {
+namespace {
+
+// The take of element k of the list s at sp[-2]: a plain one when the
+// hole list is full, else one that keeps the element in the journal (and
+// the list's hole, when the list is there too).
+[[gnu::noinline]] bool takeInGeneral(Value* sp, size_t k, bool plain) {
     Value& s = sp[-2];
-    if (!sp[-1].isInt() || !s.isList() || s.l->isPacked || holders(s) != 1) return false;
-    int64_t k = elementIndex(sp[-1].i, s.l->length());
-    if (k < 0) return false;
-    Value& e = itemAt(*s.l, size_t(k));
-    if (!soleSequence(e)) return false;
+    Value& e = itemAt(*s.l, k);
     if (plain && !s.journaled() && !e.journaled()) {
-        openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, true, -1, e.heap(), 0});
+        openHoles.push_back(OpenHole{s.l, k, e.kind, true, -1, e.heap(), 0});
         sp[-1] = std::move(e);
         return true;
     }
-    if (s.journaled()) journalTake(s, size_t(k));
+    if (s.journaled()) journalTake(s, k);
     keepInJournal(e);
-    openHoles.push_back(OpenHole{s.l, size_t(k), e.kind, false, -1, e.heap(), journalPosition()});
+    openHoles.push_back(OpenHole{s.l, k, e.kind, false, -1, e.heap(), journalPosition()});
     sp[-1] = std::move(e);
     return true;
 }
 
-bool refillElement(Value* sp) {
+[[gnu::noinline]] bool refillInGeneral(Value* sp) {
     Value& s = sp[-3];
-    if (!s.isList() || !sp[-1].isInt()) return false;
     size_t h = openHoles.size();
     while (h > 0 && openHoles[h - 1].list != s.l) --h;
     if (h == 0) return false;
@@ -338,13 +338,61 @@ bool refillElement(Value* sp) {
     // the slot holds then: the refill needs none of its own.
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
     bool plain = hole.plain;
-    if (h == openHoles.size()) openHoles.pop_back();
-    else openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
+    openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
     // Nothing to forget while the update of a variable goes on, unless the
     // hole kept its element in the journal for a loan that needs none
     // (nothing else would clear the journal before the next such loan).
     bool updating = loans.size() == 1 && lent(loans[0]);
     if (openHoles.empty() && (!updating || (!plain && loans[0].plain))) forgetEnded();
+    return true;
+}
+
+}  // namespace
+
+bool takeElement(Value* sp, bool plain) {
+    Value& s = sp[-2];
+    if (!sp[-1].isInt() || !s.isList()) return false;
+    ListObj* l = s.l;
+    if (l->isPacked || (l->refs & COUNT_MASK) != 1) return false;
+    size_t n = l->items.size() - l->front;
+    size_t k = size_t(int64_t(sp[-1].i) - 1);  // positions 1 .. n, the usual ones
+    if (k >= n) {
+        int64_t other = elementIndex(sp[-1].i, n);
+        if (other < 0) return false;
+        k = size_t(other);
+    }
+    Value& e = itemAt(*l, k);
+    if (!e.isSeq()) return false;
+    Counted* c = e.heap();
+    if ((c->refs & COUNT_MASK) != 1) return false;
+    if (!plain || ((c->refs | l->refs) & JOURNAL_BIT) || openHoles.size() == openHoles.capacity())
+        return takeInGeneral(sp, k, plain);
+    // An element that changes only right before its refill, out of a list
+    // outside the journal: the hole is all there is to note.
+    openHoles.push_back(OpenHole{l, k, e.kind, true, -1, c, 0});
+    sp[-1].kind = e.kind;  // the index: an integer, nothing to release
+    sp[-1].bits = e.bits;
+    e.kind = Kind::Int;
+    e.bits = 0;
+    return true;
+}
+
+bool refillElement(Value* sp) {
+    Value& s = sp[-3];
+    if (!s.isList() || !sp[-1].isInt() || openHoles.empty()) return false;
+    // The usual case: the last hole opened is this list's, a plain one,
+    // refilled at its own position.
+    OpenHole& hole = openHoles.back();
+    size_t n = s.l->items.size() - s.l->front;
+    if (hole.list != s.l || !hole.plain || size_t(int64_t(sp[-1].i) - 1) != hole.index || hole.index >= n)
+        return refillInGeneral(sp);
+    Value& slot = itemAt(*s.l, hole.index);
+    if (slot.isSeq()) return refillInGeneral(sp);  // (it holds a number since the take)
+    slot.kind = sp[-2].kind;
+    slot.bits = sp[-2].bits;
+    sp[-2].kind = Kind::Int;
+    openHoles.pop_back();
+    if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]))) forgetEnded();
     return true;
 }
 

@@ -230,9 +230,25 @@ void myint() {
     if (x.isFloat()) x = Value::number(x.d >= 0 ? std::floor(x.d) : -std::floor(-x.d));
 }
 
-// a b -- m, or s -- m
-void maxim() { extreme(1); }
-void minim() { extreme(-1); }
+namespace {
+
+// a b -- m, or s -- m. Two integers (the common case) are compared here.
+template <int Want>
+void extremeWord() {
+    Value* top = stack.end();
+    if (stack.size() >= 2 && top[-1].isInt() && top[-2].isInt()) {
+        int32_t a = top[-2].i, b = top[-1].i;
+        if (Want > 0 ? b > a : b < a) top[-2].i = b;
+        stack.pop_back();
+        return;
+    }
+    extreme(Want);
+}
+
+}  // namespace
+
+void maxim() { extremeWord<1>(); }
+void minim() { extremeWord<-1>(); }
 
 // x -- t
 void mysum() {
