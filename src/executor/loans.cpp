@@ -342,8 +342,9 @@ namespace {
     // Nothing to forget while the update of a variable goes on, unless the
     // hole kept its element in the journal for a loan that needs none
     // (nothing else would clear the journal before the next such loan).
-    bool updating = loans.size() == 1 && lent(loans[0]);
-    if (openHoles.empty() && (!updating || (!plain && loans[0].plain))) forgetEnded();
+    if (!openHoles.empty()) return true;
+    if (!(loans.size() == 1 && lent(loans[0]))) forgetEnded();
+    else if (!plain && loans[0].plain && journalWorthClearing()) clearJournal();  // the loan needs no journal
     return true;
 }
 
