@@ -81,8 +81,17 @@ enum Op : uint8_t {
     // after it names y); anything else runs the read (a plain one or
     // OP_TAKEVAR) and the store.
     OP_VAR_COPY, OP_TAKEVAR_COPY,
+    // A variable read before OP_LIT_CMP_IF_STATIC or
+    // OP_LIT_CMP_ENDWHILE_STATIC («n 0 > endwhile»): an integer in the
+    // variable decides the jump without going through the stack.
+    OP_VAR_LIT_CMP_IF_STATIC, OP_VAR_LIT_CMP_ENDWHILE_STATIC,
+    // A variable read before a fused literal operation, in the order of
+    // OP_LIT_ADD .. OP_LIT_MOD («i 1 +», «x 1000 mod»): an integer in the
+    // variable gives the result, which is pushed, in one step.
+    OP_VAR_LIT_ADD, OP_VAR_LIT_SUB, OP_VAR_LIT_MUL, OP_VAR_LIT_LT, OP_VAR_LIT_GT, OP_VAR_LIT_LE, OP_VAR_LIT_GE,
+    OP_VAR_LIT_EQ, OP_VAR_LIT_NE, OP_VAR_LIT_MOD,
 };
-constexpr int OP_COUNT = OP_TAKEVAR_COPY + 1;
+constexpr int OP_COUNT = OP_VAR_LIT_MOD + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -34,6 +34,7 @@ namespace {
 static_assert(OP_DUP_LIT_CMP_IF - OP_DUP_LIT_ADD == OP_LIT_CMP_IF - OP_LIT_ADD,
               "the dup forms follow the order of the literal operations");
 static_assert(OP_VAR_NE - OP_VAR_ADD == OP_NE - OP_ADD, "the variable forms follow the order of the words");
+static_assert(OP_VAR_LIT_MOD - OP_VAR_LIT_ADD == OP_LIT_MOD - OP_LIT_ADD, "and those of the literal operations");
 
 // The fused form of an integer literal followed by a word, or OP_PUSH.
 Op literalOp(Op next) {
@@ -147,6 +148,11 @@ void fuseItems(std::vector<Item>& list) {
         bool named = k > 0 && list[k - 1].op == OP_SETVAR;
         if (next == OP_SETVAR && !named && list[k].op == OP_PUSHVAR) list[k].op = OP_VAR_COPY;
         if (next == OP_SETVAR && !named && list[k].op == OP_TAKEVAR) list[k].op = OP_TAKEVAR_COPY;
+        if (list[k].op == OP_PUSHVAR && !named && next >= OP_LIT_ADD && next <= OP_LIT_MOD)
+            list[k].op = Op(next - OP_LIT_ADD + OP_VAR_LIT_ADD);
+        if (list[k].op == OP_PUSHVAR && !named && next == OP_LIT_CMP_IF_STATIC) list[k].op = OP_VAR_LIT_CMP_IF_STATIC;
+        if (list[k].op == OP_PUSHVAR && !named && next == OP_LIT_CMP_ENDWHILE_STATIC)
+            list[k].op = OP_VAR_LIT_CMP_ENDWHILE_STATIC;
     }
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)

@@ -308,6 +308,9 @@ void runItems(void* const** table = nullptr) {
         &&op_var_eq, &&op_var_ne,
         &&op_endfor_added_static,
         &&op_var_copy, &&op_takevar_copy,
+        &&op_var_lit_cmp_if_static, &&op_var_lit_cmp_endwhile_static,
+        &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
+        &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -455,6 +458,19 @@ void runItems(void* const** table = nullptr) {
             SKIP(2);                                                        \
         }                                                                   \
         goto op_pushvar;                                                    \
+    }
+// A variable read and the fused literal operation after it: «i 1 +».
+#define VARIABLE_LITERAL(O, label)                                       \
+    label : {                                                            \
+        const Value& v = SLOT(*ip);                                      \
+        int32_t r;                                                       \
+        if (kindOf(v) == INT && sp != limit && literalResult<O>(v.i, ip[1], r)) { \
+            PUSH_TOP();                                                  \
+            tk = INT;                                                    \
+            tb = uint32_t(r);                                            \
+            SKIP(3);                                                     \
+        }                                                                \
+        goto op_pushvar;                                                 \
     }
 #define ARITHMETIC(O, label)                    \
     label:                                      \
@@ -879,6 +895,30 @@ void runItems(void* const** table = nullptr) {
         }
         goto op_dup;
 
+    // The same on a variable that holds an integer; the literal's item
+    // after it holds the comparison and the jump.
+    op_var_lit_cmp_if_static: {
+        const Value& v = SLOT(*ip);
+        if (kindOf(v) == INT) {
+            if (!rangeHolds(ip[1], v.i)) SKIP(1 + ip[1].jump);
+            SKIP(4);
+        }
+        goto op_pushvar;
+    }
+
+    op_var_lit_cmp_endwhile_static: {
+        const Value& v = SLOT(*ip);
+        if (kindOf(v) == INT) {
+            if (rangeHolds(ip[1], v.i)) {
+                ip += 1 + ip[1].jump;
+                SAFE_POINT();
+                DISPATCH();
+            }
+            SKIP(4);
+        }
+        goto op_pushvar;
+    }
+
     op_else_static:
         SKIP(ip->jump);
 
@@ -1051,6 +1091,16 @@ void runItems(void* const** table = nullptr) {
         DUP_LITERAL(OP_LIT_EQ, op_dup_lit_eq)
         DUP_LITERAL(OP_LIT_NE, op_dup_lit_ne)
         DUP_LITERAL(OP_LIT_MOD, op_dup_lit_mod)
+        VARIABLE_LITERAL(OP_LIT_ADD, op_var_lit_add)
+        VARIABLE_LITERAL(OP_LIT_SUB, op_var_lit_sub)
+        VARIABLE_LITERAL(OP_LIT_MUL, op_var_lit_mul)
+        VARIABLE_LITERAL(OP_LIT_LT, op_var_lit_lt)
+        VARIABLE_LITERAL(OP_LIT_GT, op_var_lit_gt)
+        VARIABLE_LITERAL(OP_LIT_LE, op_var_lit_le)
+        VARIABLE_LITERAL(OP_LIT_GE, op_var_lit_ge)
+        VARIABLE_LITERAL(OP_LIT_EQ, op_var_lit_eq)
+        VARIABLE_LITERAL(OP_LIT_NE, op_var_lit_ne)
+        VARIABLE_LITERAL(OP_LIT_MOD, op_var_lit_mod)
         VARIABLE_OPERAND(OP_ADD, op_var_add)
         VARIABLE_OPERAND(OP_SUB, op_var_sub)
         VARIABLE_OPERAND(OP_MUL, op_var_mul)
@@ -1075,6 +1125,7 @@ void runItems(void* const** table = nullptr) {
 #undef COMPARISON
 #undef ARITHMETIC
 #undef VARIABLE_OPERAND
+#undef VARIABLE_LITERAL
 #undef DUP_LITERAL
 #undef LITERAL
 #undef SAFE_POINT

@@ -76,9 +76,10 @@ bool updateInVariable(const std::vector<Item>& list, size_t k) {
 // it gains nothing (no change follows), and the plain read fuses with that
 // word.
 bool consumedAtOnce(const std::vector<Item>& list, size_t k) {
+    if (k + 1 < list.size() && list[k + 1].kind == NUMBER && list[k + 1].payload.isInt()) ++k;  // «i 1 +»
     if (k + 1 >= list.size() || list[k + 1].kind != WORD) return false;
     Op next = inlineOp(list[k + 1].handler);
-    return next >= OP_ADD && next <= OP_NE;
+    return (next >= OP_ADD && next <= OP_NE) || next == OP_MOD;
 }
 
 // Back to what the tokenizer gave, before (re)analysis.

@@ -133,6 +133,12 @@ TEST(FastPaths, Blocks) {
              "0 if 2 else 3 else 4 endif pstack",
              "3 for 1 if endfor 7 endif pstack",
              "1 if 3 for endif 2 endfor pstack",
+             // A variable compared with a literal right before "if" or "endwhile".
+             "5 var n n 0 > while n 1 - var n n 0 > endwhile n print 3 var k k 3 == if 1 else 2 endif k 9 > if 3 endif pstack",
+             "0.5 var x x 1 < if 7 endif x 1 > if 8 else 9 endif 2.5 var n n 0 > while n 1 - var n n 0 > endwhile n pstack",
+             "\"s\" var x x 1 < if 7 endif",
+             "{1} var x 0 x 3 != while drop 3 var x 1 x 3 != endwhile pstack",
+             "def w n 0 > while n 1 - var n n 0 > endwhile enddef 4 var n w n print",
          })
         expectSame(p);
 }
@@ -194,6 +200,13 @@ TEST(FastPaths, Sequences) {
 TEST(FastPaths, Variables) {
     for (const char* p : {
              "0 var x x 1 + var x x 2 * var x x print",
+             // A variable and a literal operation in one step.
+             "7 var x x 1 + x 2 - x 3 * x 4 < x 5 > x 6 <= x 7 >= x 7 == x 8 != x 3 mod pstack",
+             "1073741823 var m m 1 + -1073741824 var n n 1 - m 2 * pstack",
+             "0.5 var h h 1 + h 2 * h 1 < h 3 mod \"s\" var z z 1 < pstack",
+             "\"s\" var z z 1 +",
+             "{1,2} var z z 2 mod",
+             "0 var i 0 var s 100 for drop i 1 + var i s i + 97 mod var s endfor i s pstack",
              "3 var t 0.5 var h 1073741823 var m \"s\" var z 5 t + 5 t - 5 t * 5 t < 5 t <> 5 h + 5 h < 1 m + pstack",
              "1 var t 2 t * t * 1073741823 t * pstack",
              "5 var t 5 t == 5 t >= 6 t > 4 t <= pstack",

@@ -77,7 +77,7 @@ const Case straight[] = {
     {"def q enddef l getid q exec var l", "c", ""},
     {"l 3 exec var l", "c", ""},
     {"l 5 quit var l", "c", ""},
-    {"c 1 + var c", "M", ""},
+    {"c 1 + var c", "c", ""},   // into "+" with a literal: the read fuses with both
     {"c c + var c", "cc", ""},  // the second read goes straight into "+": nothing to move for
 };
 
@@ -111,7 +111,7 @@ const Case words[] = {
     {"def v l print enddef def w v enddef l 5 chain w var l", "c", ""},
     {"def w l 5 chain var l enddef w", "", "P"},
     {"def w l 5 chain enddef w var l", "", "c"},           // a word returns to callers that may read
-    {"def w c 1 - var c c if w endif enddef l w var l", "M", "Mc"},
+    {"def w c 1 - var c c if w endif enddef l w var l", "M", "cc"},  // «c 1 -»: no move
     {"def w c if l print w endif enddef l w var l", "c", "cc"},
     {"def w getid w exec enddef l w var l", "c", ""},
 };
