@@ -90,8 +90,10 @@ enum Op : uint8_t {
     // variable gives the result, which is pushed, in one step.
     OP_VAR_LIT_ADD, OP_VAR_LIT_SUB, OP_VAR_LIT_MUL, OP_VAR_LIT_LT, OP_VAR_LIT_GT, OP_VAR_LIT_LE, OP_VAR_LIT_GE,
     OP_VAR_LIT_EQ, OP_VAR_LIT_NE, OP_VAR_LIT_MOD,
+    // «get nip»: s p -- x, the element alone.
+    OP_GET_NIP,
 };
-constexpr int OP_COUNT = OP_VAR_LIT_MOD + 1;
+constexpr int OP_COUNT = OP_GET_NIP + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -154,6 +154,8 @@ void fuseItems(std::vector<Item>& list) {
         if (list[k].op == OP_PUSHVAR && !named && next == OP_LIT_CMP_ENDWHILE_STATIC)
             list[k].op = OP_VAR_LIT_CMP_ENDWHILE_STATIC;
     }
+    for (size_t k = 0; k + 1 < list.size(); ++k)
+        if (list[k].op == OP_GET && list[k + 1].op == OP_NIP) list[k].op = OP_GET_NIP;
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)
         if (it.op == OP_PUSH && it.payload.isNumber()) it.op = OP_PUSHNUM;

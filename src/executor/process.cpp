@@ -311,6 +311,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_cmp_if_static, &&op_var_lit_cmp_endwhile_static,
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
+        &&op_get_nip,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -762,6 +763,24 @@ void runItems(void* const** table = nullptr) {
             }
         }
         goto op_call;
+
+    op_get_nip:
+        // s p -- x: the element is held on its own before s goes.
+        if (tk == INT && sp[-2].isSeq()) {
+            int64_t k = wordPosition(sp[-2], int32_t(tb));
+            if (k >= 0) {
+                {
+                    Value x = sp[-2].seqAt(size_t(k));
+                    tk = kindOf(x);
+                    tb = x.bits;
+                    x.kind = Kind::Int;  // the top holds it now
+                }
+                sp[-2].~Value();
+                --sp;
+                SKIP(2);
+            }
+        }
+        goto op_get;
 
     op_set:
         // s x p -- s' (with fewer than three values, s is a guard and no sequence)

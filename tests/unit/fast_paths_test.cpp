@@ -193,6 +193,13 @@ TEST(FastPaths, Sequences) {
              "{1,2} 9 swap 1 swap set pstack",
              "{1,2,3} 9 swap set",
              "3 \"x\" chain",
+             // «get nip»: the element alone, the sequence let go after it.
+             "{{1,2},{3}} 1 get nip 2 get nip \"abc\" 0 get nip {1.5,\"s\"} 2 get nip {7,8} -1 get nip pstack",
+             "{{1,2},{3}} var t t 1 get nip 9 1 set t pstack",
+             "{1,2} 3 get nip",
+             "5 1 get nip",
+             "1 get nip",
+             "{1} \"x\" get nip",
          })
         expectSame(p);
 }
