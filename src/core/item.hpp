@@ -92,8 +92,9 @@ enum Op : uint8_t {
     OP_VAR_LIT_EQ, OP_VAR_LIT_NE, OP_VAR_LIT_MOD,
     // «get nip»: s p -- x, the element alone.
     OP_GET_NIP,
+    OP_MAX, OP_MIN,
 };
-constexpr int OP_COUNT = OP_GET_NIP + 1;
+constexpr int OP_COUNT = OP_MIN + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -22,7 +22,7 @@ Op inlineOp(WordHandler h) {
         {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
         {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {lget, OP_GET},
         {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE}, {lput, OP_PUT},
-        {ldel, OP_DEL},
+        {ldel, OP_DEL},      {maxim, OP_MAX},      {minim, OP_MIN},
     };
     for (const Entry& e : table)
         if (e.handler == h) return e.op;

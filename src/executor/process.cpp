@@ -311,7 +311,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_cmp_if_static, &&op_var_lit_cmp_endwhile_static,
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
-        &&op_get_nip,
+        &&op_get_nip, &&op_max, &&op_min,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -689,6 +689,23 @@ void runItems(void* const** table = nullptr) {
     op_mod:
         if ((kindOf(sp[-2]) | tk) == INT && uint32_t(tb) != 0) {
             tb = uint32_t(flooredMod(sp[-2].i, int32_t(tb)));
+            --sp;
+            NEXT();
+        }
+        goto op_call;
+
+    // Two integers; a sequence, or anything else, is for the handler.
+    op_max:
+        if ((kindOf(sp[-2]) | tk) == INT) {
+            if (sp[-2].i > int32_t(tb)) tb = uint32_t(sp[-2].i);
+            --sp;
+            NEXT();
+        }
+        goto op_call;
+
+    op_min:
+        if ((kindOf(sp[-2]) | tk) == INT) {
+            if (sp[-2].i < int32_t(tb)) tb = uint32_t(sp[-2].i);
             --sp;
             NEXT();
         }

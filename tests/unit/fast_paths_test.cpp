@@ -93,6 +93,11 @@ TEST(FastPaths, ArithmeticAndComparisons) {
              "\"x\" 1 +",
              "\"x\" dup 1 -",
              "1.5 not \"s\" not",
+             "3 5 max 5 3 max -1 -7 min 7 -1 min 2 2 max 1.5 2 max 2 1.5 min {3,1,2} max {3,1,2} min pstack",
+             "1 max",
+             "max",
+             "7 \"a\" max",
+             "{1} 2 min",
              "1.5 2 * 2.5 1 - 0.5 3 + 1e308 10 * -1e308 10 * 1e9 2 * 3 - 2.5e9 2 - pstack",
          })
         expectSame(p);
