@@ -175,6 +175,17 @@ inline int64_t wordPosition(const Value& s, int32_t p) {
     return elementPosition(p == 0 ? int64_t(n) : p, n);
 }
 
+// Element p (1 to the length) of a packed list, the common case of "get":
+// false for anything else.
+[[gnu::always_inline]] inline bool packedElement(const Value& s, int32_t p, int32_t& x) {
+    if (s.kind != Kind::List || !s.l->isPacked) return false;
+    const ListObj& l = *s.l;
+    size_t k = size_t(uint32_t(p) - 1);
+    if (k >= l.packed.size() - l.front) return false;
+    x = l.packed[l.front + k];
+    return true;
+}
+
 // "set" done in place: element p of a list (packed ones stay packed for
 // an integer), or of a string when x is a character code, becomes x (moved
 // from when given as an rvalue). False, with nothing changed, for any
@@ -767,6 +778,13 @@ void runItems(void* const** table = nullptr) {
 
     op_get:
         // s p -- s x for a list or string and a position inside it.
+        if (tk == INT) {
+            int32_t x;
+            if (packedElement(sp[-2], int32_t(tb), x)) {
+                tb = uint32_t(x);
+                NEXT();
+            }
+        }
         if (tk == INT && sp[-2].isSeq()) {
             int64_t k = wordPosition(sp[-2], int32_t(tb));
             if (k >= 0) {
@@ -783,6 +801,15 @@ void runItems(void* const** table = nullptr) {
 
     op_get_nip:
         // s p -- x: the element is held on its own before s goes.
+        if (tk == INT) {
+            int32_t x;
+            if (packedElement(sp[-2], int32_t(tb), x)) {
+                tb = uint32_t(x);
+                sp[-2].~Value();
+                --sp;
+                SKIP(2);
+            }
+        }
         if (tk == INT && sp[-2].isSeq()) {
             int64_t k = wordPosition(sp[-2], int32_t(tb));
             if (k >= 0) {

@@ -205,6 +205,11 @@ TEST(FastPaths, Sequences) {
              "5 1 get nip",
              "1 get nip",
              "{1} \"x\" get nip",
+             // Lists of integers held packed (made by repeat and chain).
+             "0 5 repeat 7 2 set 2 get swap 0 get swap -1 get swap 5 get nip pstack",
+             "0 5 repeat 6 get",
+             "0 5 repeat -6 get nip",
+             "{} 3 chain 4 chain 0 del 1 get nip {} 1 get",
          })
         expectSame(p);
 }
