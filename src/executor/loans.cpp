@@ -193,7 +193,9 @@ void lendVariable(int32_t slot, bool plain) {
     lendInGeneral(slot, plain);
 }
 
-bool setJournaled(Value& s, int32_t p, const Value& x) {
+namespace {
+
+[[gnu::noinline]] bool setJournaledInGeneral(Value& s, int32_t p, const Value& x) {
     if (!journaledSole(s)) return false;
     int64_t k = elementIndex(p, s.seqLength());
     if (k < 0) return false;
@@ -207,6 +209,33 @@ bool setJournaled(Value& s, int32_t p, const Value& x) {
         s.s->bytes[size_t(k)] = char(x.i);
     }
     settleIfOversized();
+    return true;
+}
+
+}  // namespace
+
+bool setJournaled(Value& s, int32_t p, const Value& x) {
+    using namespace journal_detail;
+    // The common case on a short path: a number over a number (a counter,
+    // a field of a record) at a position from 1 on, the journal below its
+    // limit. The entry holds the old number as it is.
+    if (!s.isList() || !x.isNumber()) return setJournaledInGeneral(s, p, x);
+    ListObj* l = s.l;
+    size_t k = size_t(int64_t(p) - 1);
+    if (l->refs != (JOURNAL_BIT | 1) || k >= l->length() || entries.size() >= entryLimit)
+        return setJournaledInGeneral(s, p, x);
+    if (l->isPacked) {
+        if (!x.isInt()) return setJournaledInGeneral(s, p, x);
+        int32_t& slot = l->packed[l->front + k];
+        entries.push_back(Entry{l, uint32_t(slot), k, Kind::List, Kind::Int, Kind::Int, Change::Set});
+        slot = x.i;
+        return true;
+    }
+    Value& e = l->items[l->front + k];
+    if (!e.isNumber()) return setJournaledInGeneral(s, p, x);
+    entries.push_back(Entry{l, e.bits, k, Kind::List, e.kind, Kind::Int, Change::Set});
+    e.kind = x.kind;
+    e.bits = x.bits;
     return true;
 }
 
