@@ -93,8 +93,11 @@ enum Op : uint8_t {
     // «get nip»: s p -- x, the element alone.
     OP_GET_NIP,
     OP_MAX, OP_MIN,
+    // «s i get nip» with s and i variables: the element of s at i pushed
+    // in one step, s untouched.
+    OP_VAR_VAR_GET_NIP,
 };
-constexpr int OP_COUNT = OP_MIN + 1;
+constexpr int OP_COUNT = OP_VAR_VAR_GET_NIP + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

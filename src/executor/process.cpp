@@ -322,7 +322,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_cmp_if_static, &&op_var_lit_cmp_endwhile_static,
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
-        &&op_get_nip, &&op_max, &&op_min,
+        &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -825,6 +825,34 @@ void runItems(void* const** table = nullptr) {
             }
         }
         goto op_get;
+
+    op_var_var_get_nip: {
+        const Value& s = SLOT(*ip);
+        const Value& p = SLOT(ip[1]);
+        if (kindOf(p) == INT && sp != limit) {
+            int32_t x;
+            if (packedElement(s, p.i, x)) {
+                PUSH_TOP();
+                tk = INT;
+                tb = uint32_t(x);
+                SKIP(4);
+            }
+            if (s.isSeq()) {
+                int64_t k = wordPosition(s, p.i);
+                if (k >= 0) {
+                    PUSH_TOP();
+                    {
+                        Value e = s.seqAt(size_t(k));
+                        tk = kindOf(e);
+                        tb = e.bits;
+                        e.kind = Kind::Int;  // the top holds it now
+                    }
+                    SKIP(4);
+                }
+            }
+        }
+        goto op_pushvar;
+    }
 
     op_set:
         // s x p -- s' (with fewer than three values, s is a guard and no sequence)

@@ -210,6 +210,13 @@ TEST(FastPaths, Sequences) {
              "0 5 repeat 6 get",
              "0 5 repeat -6 get nip",
              "{} 3 chain 4 chain 0 del 1 get nip {} 1 get",
+             // «s i get nip» with s and i variables.
+             "{5,{6},7} var s 2 var i s i get nip 0 5 repeat var z z i get nip \"abc\" var t t i get nip pstack",
+             "{5,6} var s -1 var i s i get nip 0 var i s i get nip 0 3 repeat var z z i get nip pstack",
+             "{5,6} var s 3 var i s i get nip",
+             "{5,6} var s \"x\" var i s i get nip",
+             "7 var s 1 var i s i get nip",
+             "{{1,2}} var s 1 var i s i get nip 9 1 set s pstack",
          })
         expectSame(p);
 }
