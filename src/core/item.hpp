@@ -96,8 +96,10 @@ enum Op : uint8_t {
     // «s i get nip» with s and i variables: the element of s at i pushed
     // in one step, s untouched.
     OP_VAR_VAR_GET_NIP,
+    // OP_ENDFOR_STATIC of a loop whose body begins with «var j».
+    OP_ENDFOR_SLOT_STATIC,
 };
-constexpr int OP_COUNT = OP_VAR_VAR_GET_NIP + 1;
+constexpr int OP_COUNT = OP_ENDFOR_SLOT_STATIC + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -322,7 +322,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_cmp_if_static, &&op_var_lit_cmp_endwhile_static,
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
-        &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip,
+        &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -1102,6 +1102,26 @@ void runItems(void* const** table = nullptr) {
             }
             loop->counter.bits = uint32_t(next);
             ip += ip->jump + 1;
+            SAFE_POINT();
+            DISPATCH();
+        }
+        goto op_endfor_static;
+
+    // A loop up over integers whose body begins with «var j», in a
+    // structured list: the count goes straight into j.
+    op_endfor_slot_static:
+        loop = &rstack.back();
+        if (loop->stepping == (STEP_UP | NEXT_INTO_SLOT)) {
+            int32_t next = loop->counter.i + loop->step.i;
+            if (next > loop->limit.i) {
+                rstack.pop_back();
+                NEXT();
+            }
+            Value& slot = vars[loop->counterSlot - 1];
+            if (!slot.isNumber()) goto op_endfor_static;
+            slot.setInt(next);
+            loop->counter.bits = uint32_t(next);
+            ip += ip->jump + 2;
             SAFE_POINT();
             DISPATCH();
         }
