@@ -98,8 +98,10 @@ enum Op : uint8_t {
     OP_VAR_VAR_GET_NIP,
     // OP_ENDFOR_STATIC of a loop whose body begins with «var j».
     OP_ENDFOR_SLOT_STATIC,
+    // «i get nip» with i a variable and a list on top: its element.
+    OP_VAR_GET_NIP,
 };
-constexpr int OP_COUNT = OP_ENDFOR_SLOT_STATIC + 1;
+constexpr int OP_COUNT = OP_VAR_GET_NIP + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -161,6 +161,10 @@ void fuseItems(std::vector<Item>& list) {
         if (!named && list[k].op == OP_PUSHVAR && list[k + 1].op == OP_PUSHVAR && list[k + 2].op == OP_GET_NIP)
             list[k].op = OP_VAR_VAR_GET_NIP;
     }
+    for (size_t k = 0; k + 1 < list.size(); ++k) {
+        bool named = k > 0 && list[k - 1].op == OP_SETVAR;
+        if (!named && list[k].op == OP_PUSHVAR && list[k + 1].op == OP_GET_NIP) list[k].op = OP_VAR_GET_NIP;
+    }
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)
         if (it.op == OP_PUSH && it.payload.isNumber()) it.op = OP_PUSHNUM;

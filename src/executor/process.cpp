@@ -323,6 +323,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
         &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
+        &&op_var_get_nip,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -825,6 +826,34 @@ void runItems(void* const** table = nullptr) {
             }
         }
         goto op_get;
+
+    // A list on top, the position in a variable: the element, taken
+    // before the list is let go.
+    op_var_get_nip: {
+        const Value& p = SLOT(*ip);
+        if (kindOf(p) == INT && tk == uint32_t(Kind::List)) {
+            const ListObj& l = *reinterpret_cast<const ListObj*>(tb);
+            size_t k = size_t(uint32_t(p.i) - 1);
+            if (l.isPacked && k < l.packed.size() - l.front) {
+                int32_t x = l.packed[l.front + k];
+                releaseBits(tk, tb);
+                tk = INT;
+                tb = uint32_t(x);
+                SKIP(3);
+            }
+            if (!l.isPacked && k < l.items.size() - l.front) {
+                const Value& e = l.items[l.front + k];
+                uint32_t ek = kindOf(e);
+                uint64_t eb = e.bits;
+                retainBits(ek, eb);
+                releaseBits(tk, tb);
+                tk = ek;
+                tb = eb;
+                SKIP(3);
+            }
+        }
+        goto op_pushvar;
+    }
 
     op_var_var_get_nip: {
         const Value& s = SLOT(*ip);

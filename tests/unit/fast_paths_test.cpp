@@ -219,6 +219,10 @@ TEST(FastPaths, Sequences) {
              "{5,6} var s \"x\" var i s i get nip",
              "7 var s 1 var i s i get nip",
              "{{1,2}} var s 1 var i s i get nip 9 1 set s pstack",
+             "2 var i {5,{6},7} i get nip 0 5 repeat i get nip {{1,2},3} 1 get nip i get nip -1 var i {4,5} i get nip pstack",
+             "{{1,2}} var s 1 var i s i get nip i get nip s pstack",
+             "3 var i {5,6} i get nip",
+             "1 var i \"ab\" i get nip 7 i get nip",
          })
         expectSame(p);
 }
