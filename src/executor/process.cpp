@@ -1099,62 +1099,63 @@ void runItems(void* const** table = nullptr) {
     // A loop up over integers whose body begins with "+" (the common sum),
     // in a structured list: the count is added to the top as "+" would;
     // every other case takes the general way.
-    op_endfor_added_static:
-        loop = &rstack.back();
-        if (loop->stepping == (STEP_UP | NEXT_ADDED)) {
-            int32_t next = loop->counter.i + loop->step.i;
-            if (next > loop->limit.i) {
-                rstack.pop_back();
-                NEXT();
-            }
-            if (tk == INT) {
-                int64_t r = int64_t(int32_t(tb)) + next;
-                if (r < MIN_INT || r > MAX_INT) goto op_endfor_static;
-                tb = uint32_t(int32_t(r));
-            } else if (tk == FLOAT && ip->jump == -1) {
-                // The body is this "+" alone: the passes run right here,
-                // the sum and the count in registers, until the loop ends,
-                // the sum becomes an integer again or a signal waits; each
-                // pass is the one the item would make.
-                double sum = doubleOf(FLOAT, tb) + next;
-                const int32_t step = loop->step.i, last = loop->limit.i;
-                while (!fitsInt(sum) && next <= last - step &&
-                       !platform::safePointRequested.load(std::memory_order_relaxed)) {
-                    next += step;
-                    sum += next;
-                }
-                setNumber(sum, tk, tb);
-            } else if (tk == FLOAT) {
-                setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
-            } else {
-                goto op_endfor_static;
-            }
-            loop->counter.bits = uint32_t(next);
-            ip += ip->jump + 1;
-            SAFE_POINT();
-            DISPATCH();
-        }
-        goto op_endfor_static;
+    // The short paths of a structured "endfor" of a loop up over integers
+    // whose body begins as mode says: the next count, or the end of the
+    // loop; then, with the count put where it goes, back into the body
+    // past its first skip items.
+#define UP_LOOP_NEXT(mode, next)                                      \
+    loop = &rstack.back();                                            \
+    if (loop->stepping != (STEP_UP | (mode))) goto op_endfor_static;  \
+    int32_t next = loop->counter.i + loop->step.i;                    \
+    if (next > loop->limit.i) {                                       \
+        rstack.pop_back();                                            \
+        NEXT();                                                       \
+    }
+#define UP_LOOP_AGAIN(next, skip)            \
+    loop->counter.bits = uint32_t(next);     \
+    ip += ip->jump + (skip);                 \
+    SAFE_POINT();                            \
+    DISPATCH();
 
-    // A loop up over integers whose body begins with «var j», in a
-    // structured list: the count goes straight into j.
-    op_endfor_slot_static:
-        loop = &rstack.back();
-        if (loop->stepping == (STEP_UP | NEXT_INTO_SLOT)) {
-            int32_t next = loop->counter.i + loop->step.i;
-            if (next > loop->limit.i) {
-                rstack.pop_back();
-                NEXT();
+    // The body begins with "+" (the common sum): the count is added to the
+    // top as "+" would; every other case takes the general way.
+    op_endfor_added_static: {
+        UP_LOOP_NEXT(NEXT_ADDED, next)
+        if (tk == INT) {
+            int64_t r = int64_t(int32_t(tb)) + next;
+            if (r < MIN_INT || r > MAX_INT) goto op_endfor_static;
+            tb = uint32_t(int32_t(r));
+        } else if (tk == FLOAT && ip->jump == -1) {
+            // The body is this "+" alone: the passes run right here, the
+            // sum and the count in registers, until the loop ends, the sum
+            // becomes an integer again or a signal waits; each pass is the
+            // one the item would make.
+            double sum = doubleOf(FLOAT, tb) + next;
+            const int32_t step = loop->step.i, last = loop->limit.i;
+            while (!fitsInt(sum) && next <= last - step &&
+                   !platform::safePointRequested.load(std::memory_order_relaxed)) {
+                next += step;
+                sum += next;
             }
-            Value& slot = vars[loop->counterSlot - 1];
-            if (!slot.isNumber()) goto op_endfor_static;
-            slot.setInt(next);
-            loop->counter.bits = uint32_t(next);
-            ip += ip->jump + 2;
-            SAFE_POINT();
-            DISPATCH();
+            setNumber(sum, tk, tb);
+        } else if (tk == FLOAT) {
+            setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
+        } else {
+            goto op_endfor_static;
         }
-        goto op_endfor_static;
+        UP_LOOP_AGAIN(next, 1)
+    }
+
+    // The body begins with «var j»: the count goes straight into j.
+    op_endfor_slot_static: {
+        UP_LOOP_NEXT(NEXT_INTO_SLOT, next)
+        Value& slot = vars[loop->counterSlot - 1];
+        if (!slot.isNumber()) goto op_endfor_static;
+        slot.setInt(next);
+        UP_LOOP_AGAIN(next, 2)
+    }
+#undef UP_LOOP_AGAIN
+#undef UP_LOOP_NEXT
 
     // The same in a structured list (see static_blocks.cpp): the frame on
     // top of rstack is its own loop's, and jump leads back into the body.
@@ -1179,22 +1180,10 @@ void runItems(void* const** table = nullptr) {
             tb = uint32_t(next);
             ip = back;
         } else if (into == NEXT_ADDED) {
-            // «+» as the first item: the top and the count, as "+" leaves
-            // them; anything but a number on top is for "+" itself.
-            if (tk == INT) {
-                int64_t r = int64_t(int32_t(tb)) + next;
-                if (r >= MIN_INT && r <= MAX_INT) {
-                    tb = uint32_t(int32_t(r));
-                } else {
-                    tk = FLOAT;
-                    double d = double(r);
-                    std::memcpy(&tb, &d, sizeof d);
-                }
-            } else if (tk == FLOAT) {
-                setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
-            } else {
-                goto pushed;
-            }
+            // «+» as the first item: the count and the top, as "+" leaves
+            // them (the sum is the same either way round); anything but a
+            // number on top is for "+" itself.
+            if (!arithmetic<OP_ADD>(Value::integer(next), tk, tb)) goto pushed;
             loop->counter.bits = uint32_t(next);
             ip = back + 1;
         } else if (into == NEXT_DROPPED) {

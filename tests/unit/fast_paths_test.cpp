@@ -180,6 +180,8 @@ TEST(FastPaths, CountingLoops) {
              "7 10 for drop 1 + endfor {10,1,-1} for drop dup 2 * endfor pstack",
              "5 for drop \"a\" 1 + endfor",
              "0 var n 1000 for drop n 1 + var n endfor n print",
+             // The same in a list with an unstructured block (no static endfor).
+             "0.5 10 for + endfor 1073741000 2000 for + endfor def f 1 if enddef f 2 endif pstack \"s\" 2 for + endfor",
              "0 {1,10,3} for var j j + endfor {5,1,-2} for var j j + endfor 3 for var j 2 for var k j k * + endfor endfor pstack",
              "0 var j 4 for var j j 2 == if \"s\" var j endif endfor j print",
          })
