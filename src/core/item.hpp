@@ -100,8 +100,11 @@ enum Op : uint8_t {
     OP_ENDFOR_SLOT_STATIC,
     // «i get nip» with i a variable and a list on top: its element.
     OP_VAR_GET_NIP,
+    // «s i 1 + get nip» (or «s i 1 - get nip») with s and i variables: the
+    // element of s at i plus or minus the literal, in one step.
+    OP_VAR_OFFSET_GET_NIP,
 };
-constexpr int OP_COUNT = OP_VAR_GET_NIP + 1;
+constexpr int OP_COUNT = OP_VAR_OFFSET_GET_NIP + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -160,6 +160,10 @@ void fuseItems(std::vector<Item>& list) {
         bool named = k > 0 && list[k - 1].op == OP_SETVAR;
         if (!named && list[k].op == OP_PUSHVAR && list[k + 1].op == OP_PUSHVAR && list[k + 2].op == OP_GET_NIP)
             list[k].op = OP_VAR_VAR_GET_NIP;
+        Op index = list[k + 1].op;
+        if (!named && list[k].op == OP_PUSHVAR && (index == OP_VAR_LIT_ADD || index == OP_VAR_LIT_SUB) &&
+            k + 4 < list.size() && list[k + 4].op == OP_GET_NIP)
+            list[k].op = OP_VAR_OFFSET_GET_NIP;
     }
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         bool named = k > 0 && list[k - 1].op == OP_SETVAR;

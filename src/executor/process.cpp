@@ -323,7 +323,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
         &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
-        &&op_var_get_nip,
+        &&op_var_get_nip, &&op_var_offset_get_nip,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -855,33 +855,50 @@ void runItems(void* const** table = nullptr) {
         goto op_pushvar;
     }
 
+    // The element at position p of the sequence in variable s pushed, the
+    // items that named them skipped; anything else runs them one by one.
+#define PUSH_ELEMENT_OF_VARIABLE(s, p, skip)             \
+    if (sp != limit) {                                   \
+        int32_t x;                                       \
+        if (packedElement(s, p, x)) {                    \
+            PUSH_TOP();                                  \
+            tk = INT;                                    \
+            tb = uint32_t(x);                            \
+            SKIP(skip);                                  \
+        }                                                \
+        if (s.isSeq()) {                                 \
+            int64_t k = wordPosition(s, p);              \
+            if (k >= 0) {                                \
+                PUSH_TOP();                              \
+                {                                        \
+                    Value e = s.seqAt(size_t(k));        \
+                    tk = kindOf(e);                      \
+                    tb = e.bits;                         \
+                    e.kind = Kind::Int; /* the top holds it now */ \
+                }                                        \
+                SKIP(skip);                              \
+            }                                            \
+        }                                                \
+    }                                                    \
+    goto op_pushvar;
+
     op_var_var_get_nip: {
         const Value& s = SLOT(*ip);
         const Value& p = SLOT(ip[1]);
-        if (kindOf(p) == INT && sp != limit) {
-            int32_t x;
-            if (packedElement(s, p.i, x)) {
-                PUSH_TOP();
-                tk = INT;
-                tb = uint32_t(x);
-                SKIP(4);
-            }
-            if (s.isSeq()) {
-                int64_t k = wordPosition(s, p.i);
-                if (k >= 0) {
-                    PUSH_TOP();
-                    {
-                        Value e = s.seqAt(size_t(k));
-                        tk = kindOf(e);
-                        tb = e.bits;
-                        e.kind = Kind::Int;  // the top holds it now
-                    }
-                    SKIP(4);
-                }
-            }
-        }
-        goto op_pushvar;
+        if (kindOf(p) != INT) goto op_pushvar;
+        PUSH_ELEMENT_OF_VARIABLE(s, p.i, 4)
     }
+
+    // The position is «i 1 +» or «i 1 -» (an integer result only).
+    op_var_offset_get_nip: {
+        const Value& s = SLOT(*ip);
+        const Value& i = SLOT(ip[1]);
+        if (kindOf(i) != INT) goto op_pushvar;
+        int64_t p = ip[1].op == OP_VAR_LIT_ADD ? int64_t(i.i) + ip[2].payload.i : int64_t(i.i) - ip[2].payload.i;
+        if (p < MIN_INT || p > MAX_INT) goto op_pushvar;
+        PUSH_ELEMENT_OF_VARIABLE(s, int32_t(p), 6)
+    }
+#undef PUSH_ELEMENT_OF_VARIABLE
 
     op_set:
         // s x p -- s' (with fewer than three values, s is a guard and no sequence)

@@ -224,6 +224,10 @@ TEST(FastPaths, Sequences) {
              "2 var i {5,{6},7} i get nip 0 5 repeat i get nip {{1,2},3} 1 get nip i get nip -1 var i {4,5} i get nip pstack",
              "{{1,2}} var s 1 var i s i get nip i get nip s pstack",
              "3 var i {5,6} i get nip",
+             "{5,{6},7} var s 1 var i s i 1 + get nip s i 2 + get nip 3 var i s i 1 - get nip s i 3 - get nip pstack",
+             "{5,6} var s 2 var i s i 1 + get nip",
+             "{5,6} var s 1073741823 var i s i 1 + get nip",
+             "0 4 repeat var s 1 var i s i 1 + get nip s i -2 - get nip \"x\" var i s i 1 + get nip",
              "1 var i \"ab\" i get nip 7 i get nip",
          })
         expectSame(p);
