@@ -347,6 +347,16 @@ namespace {
     return true;
 }
 
+// After a refill: once no hole is open, what is over is forgotten, except
+// while the update of a variable goes on; but a hole that kept its element
+// in the journal for a loan that needs none lets the journal go (nothing
+// else would clear it before the next such loan).
+inline void holeClosed(bool plain) {
+    if (!openHoles.empty()) return;
+    if (!(loans.size() == 1 && lent(loans[0]))) forgetEnded();
+    else if (!plain && loans[0].plain && journalWorthClearing()) clearJournal();
+}
+
 [[gnu::noinline]] bool refillInGeneral(Value* sp) {
     Value& s = sp[-3];
     size_t h = openHoles.size();
@@ -368,12 +378,7 @@ namespace {
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
     bool plain = hole.plain;
     openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
-    // Nothing to forget while the update of a variable goes on, unless the
-    // hole kept its element in the journal for a loan that needs none
-    // (nothing else would clear the journal before the next such loan).
-    if (!openHoles.empty()) return true;
-    if (!(loans.size() == 1 && lent(loans[0]))) forgetEnded();
-    else if (!plain && loans[0].plain && journalWorthClearing()) clearJournal();  // the loan needs no journal
+    holeClosed(plain);
     return true;
 }
 
@@ -410,19 +415,20 @@ bool takeElement(Value* sp, bool plain) {
 bool refillElement(Value* sp) {
     Value& s = sp[-3];
     if (!s.isList() || !sp[-1].isInt() || openHoles.empty()) return false;
-    // The usual case: the last hole opened is this list's, a plain one,
-    // refilled at its own position.
+    // The usual case: the last hole opened is this list's, refilled at its
+    // own position (by a position from 1 on).
     OpenHole& hole = openHoles.back();
     size_t n = s.l->items.size() - s.l->front;
-    if (hole.list != s.l || !hole.plain || size_t(int64_t(sp[-1].i) - 1) != hole.index || hole.index >= n)
+    if (hole.list != s.l || size_t(int64_t(sp[-1].i) - 1) != hole.index || hole.index >= n)
         return refillInGeneral(sp);
     Value& slot = itemAt(*s.l, hole.index);
     if (slot.isSeq()) return refillInGeneral(sp);  // (it holds a number since the take)
     slot.kind = sp[-2].kind;
     slot.bits = sp[-2].bits;
     sp[-2].kind = Kind::Int;
+    bool plain = hole.plain;
     openHoles.pop_back();
-    if (openHoles.empty() && !(loans.size() == 1 && lent(loans[0]))) forgetEnded();
+    holeClosed(plain);
     return true;
 }
 
