@@ -178,12 +178,13 @@ namespace {
 }  // namespace
 
 void lendVariable(int32_t slot, bool plain) {
-    const Value& v = varTable[size_t(slot) - 1];
-    if (plain && loans.size() == 1 && openHoles.empty()) {
+    const Value& v = varTable[size_t(slot) - 1];  // a string or list
+    if (plain && v.heap()->refs == 1 && loans.size() == 1 && openHoles.empty()) {
         // An update without journal in a loop: the one before has ended
-        // (a plain loan has no saved value and no journal position).
+        // (a plain loan has no saved value and no journal position), and
+        // the value is outside the journal.
         VariableLoan& l = loans[0];
-        if (l.plain && !lent(l) && !v.journaled()) {
+        if (l.plain && !lent(l)) {
             l.slot = slot;
             l.kind = v.kind;
             l.object = v.heap();
