@@ -1122,7 +1122,7 @@ void runItems(void* const** table = nullptr) {
     // past its first skip items.
 #define UP_LOOP_NEXT(mode, next)                                      \
     loop = &rstack.back();                                            \
-    if (loop->stepping != (STEP_UP | (mode))) goto op_endfor_static;  \
+    if (loop->stepping != (STEP_UP | (mode))) goto endfor_general;   \
     int32_t next = loop->counter.i + loop->step.i;                    \
     if (next > loop->limit.i) {                                       \
         rstack.pop_back();                                            \
@@ -1140,7 +1140,7 @@ void runItems(void* const** table = nullptr) {
         UP_LOOP_NEXT(NEXT_ADDED, next)
         if (tk == INT) {
             int64_t r = int64_t(int32_t(tb)) + next;
-            if (r < MIN_INT || r > MAX_INT) goto op_endfor_static;
+            if (r < MIN_INT || r > MAX_INT) goto endfor_general;
             tb = uint32_t(int32_t(r));
         } else if (tk == FLOAT && ip->jump == -1) {
             // The body is this "+" alone: the passes run right here, the
@@ -1158,7 +1158,7 @@ void runItems(void* const** table = nullptr) {
         } else if (tk == FLOAT) {
             setNumber(doubleOf(FLOAT, tb) + next, tk, tb);
         } else {
-            goto op_endfor_static;
+            goto endfor_general;
         }
         UP_LOOP_AGAIN(next, 1)
     }
@@ -1167,16 +1167,26 @@ void runItems(void* const** table = nullptr) {
     op_endfor_slot_static: {
         UP_LOOP_NEXT(NEXT_INTO_SLOT, next)
         Value& slot = vars[loop->counterSlot - 1];
-        if (!slot.isNumber()) goto op_endfor_static;
+        if (!slot.isNumber()) goto endfor_general;
         slot.setInt(next);
         UP_LOOP_AGAIN(next, 2)
+    }
+
+    // The body begins with anything else: the count is pushed.
+    op_endfor_static: {
+        UP_LOOP_NEXT(NEXT_PUSHED, next)
+        if (sp == limit) goto endfor_general;
+        PUSH_TOP();
+        tk = INT;
+        tb = uint32_t(next);
+        UP_LOOP_AGAIN(next, 0)
     }
 #undef UP_LOOP_AGAIN
 #undef UP_LOOP_NEXT
 
     // The same in a structured list (see static_blocks.cpp): the frame on
     // top of rstack is its own loop's, and jump leads back into the body.
-    op_endfor_static:
+    endfor_general:
         loop = &rstack.back();
         back = ip + ip->jump;
     endfor_step: {
