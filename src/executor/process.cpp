@@ -175,15 +175,25 @@ inline int64_t wordPosition(const Value& s, int32_t p) {
     return elementPosition(p == 0 ? int64_t(n) : p, n);
 }
 
-// Element p (1 to the length) of a packed list, the common case of "get":
-// false for anything else.
-[[gnu::always_inline]] inline bool packedElement(const Value& s, int32_t p, int32_t& x) {
-    if (s.kind != Kind::List || !s.l->isPacked) return false;
-    const ListObj& l = *s.l;
+// Element p (1 to the length) of a list, the common case of "get", as a
+// new holder's kind and payload; false for anything else.
+[[gnu::always_inline]] inline bool listElement(const ListObj& l, int32_t p, uint32_t& ek, uint64_t& eb) {
     size_t k = size_t(uint32_t(p) - 1);
-    if (k >= l.packed.size() - l.front) return false;
-    x = l.packed[l.front + k];
+    if (l.isPacked) {
+        if (k >= l.packed.size() - l.front) return false;
+        ek = INT;
+        eb = uint32_t(l.packed[l.front + k]);
+        return true;
+    }
+    if (k >= l.items.size() - l.front) return false;
+    const Value& e = l.items[l.front + k];
+    ek = kindOf(e);
+    eb = e.bits;
+    retainBits(ek, eb);
     return true;
+}
+[[gnu::always_inline]] inline bool listElement(const Value& s, int32_t p, uint32_t& ek, uint64_t& eb) {
+    return s.kind == Kind::List && listElement(*s.l, p, ek, eb);
 }
 
 // "set" done in place: element p of a list (packed ones stay packed for
@@ -779,13 +789,7 @@ void runItems(void* const** table = nullptr) {
 
     op_get:
         // s p -- s x for a list or string and a position inside it.
-        if (tk == INT) {
-            int32_t x;
-            if (packedElement(sp[-2], int32_t(tb), x)) {
-                tb = uint32_t(x);
-                NEXT();
-            }
-        }
+        if (tk == INT && listElement(sp[-2], int32_t(tb), tk, tb)) NEXT();
         if (tk == INT && sp[-2].isSeq()) {
             int64_t k = wordPosition(sp[-2], int32_t(tb));
             if (k >= 0) {
@@ -802,14 +806,10 @@ void runItems(void* const** table = nullptr) {
 
     op_get_nip:
         // s p -- x: the element is held on its own before s goes.
-        if (tk == INT) {
-            int32_t x;
-            if (packedElement(sp[-2], int32_t(tb), x)) {
-                tb = uint32_t(x);
-                sp[-2].~Value();
-                --sp;
-                SKIP(2);
-            }
+        if (tk == INT && listElement(sp[-2], int32_t(tb), tk, tb)) {
+            sp[-2].~Value();
+            --sp;
+            SKIP(2);
         }
         if (tk == INT && sp[-2].isSeq()) {
             int64_t k = wordPosition(sp[-2], int32_t(tb));
@@ -831,26 +831,14 @@ void runItems(void* const** table = nullptr) {
     // before the list is let go.
     op_var_get_nip: {
         const Value& p = SLOT(*ip);
-        if (kindOf(p) == INT && tk == uint32_t(Kind::List)) {
-            const ListObj& l = *reinterpret_cast<const ListObj*>(tb);
-            size_t k = size_t(uint32_t(p.i) - 1);
-            if (l.isPacked && k < l.packed.size() - l.front) {
-                int32_t x = l.packed[l.front + k];
-                releaseBits(tk, tb);
-                tk = INT;
-                tb = uint32_t(x);
-                SKIP(3);
-            }
-            if (!l.isPacked && k < l.items.size() - l.front) {
-                const Value& e = l.items[l.front + k];
-                uint32_t ek = kindOf(e);
-                uint64_t eb = e.bits;
-                retainBits(ek, eb);
-                releaseBits(tk, tb);
-                tk = ek;
-                tb = eb;
-                SKIP(3);
-            }
+        uint32_t ek;
+        uint64_t eb;
+        if (kindOf(p) == INT && tk == uint32_t(Kind::List) &&
+            listElement(*reinterpret_cast<const ListObj*>(tb), p.i, ek, eb)) {
+            releaseBits(tk, tb);
+            tk = ek;
+            tb = eb;
+            SKIP(3);
         }
         goto op_pushvar;
     }
@@ -859,11 +847,12 @@ void runItems(void* const** table = nullptr) {
     // items that named them skipped; anything else runs them one by one.
 #define PUSH_ELEMENT_OF_VARIABLE(s, p, skip)             \
     if (sp != limit) {                                   \
-        int32_t x;                                       \
-        if (packedElement(s, p, x)) {                    \
+        uint32_t ek;                                     \
+        uint64_t eb;                                     \
+        if (listElement(s, p, ek, eb)) {                 \
             PUSH_TOP();                                  \
-            tk = INT;                                    \
-            tb = uint32_t(x);                            \
+            tk = ek;                                     \
+            tb = eb;                                     \
             SKIP(skip);                                  \
         }                                                \
         if (s.isSeq()) {                                 \

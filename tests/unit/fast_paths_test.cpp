@@ -214,6 +214,9 @@ TEST(FastPaths, Sequences) {
              "0 5 repeat 6 get",
              "0 5 repeat -6 get nip",
              "{} 3 chain 4 chain 0 del 1 get nip {} 1 get",
+             // Lists of other values: the element gets a holder of its own.
+             "{{1,2},\"s\",2.5} 1 get swap 2 get nip 3 get nip {{7}} 1 get nip 1 get nip pstack",
+             "{{1,2},{3}} var t 1 var i t i get nip 5 1 set t i 1 + get nip 2 var i t i 1 - get nip pstack t pstack",
              // «s i get nip» with s and i variables.
              "{5,{6},7} var s 2 var i s i get nip 0 5 repeat var z z i get nip \"abc\" var t t i get nip pstack",
              "{5,6} var s -1 var i s i get nip 0 var i s i get nip 0 3 repeat var z z i get nip pstack",
