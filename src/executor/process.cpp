@@ -225,6 +225,61 @@ template <class X>
     return setInPlaceGeneral(s, p, std::forward<X>(x));
 }
 
+// The usual loan of an update without journal (see loans.cpp): the one
+// before, also without journal, has ended, no hole is open, and the value
+// (a string or list only the variable holds) is outside the journal; the
+// loan's record is reused. False for anything else (lendVariable).
+[[gnu::always_inline]] inline bool lendQuickly(int32_t slot, const Value& v) {
+    if (v.heap()->refs != 1 || loans.size() != 1 || !openHoles.empty()) return false;
+    VariableLoan& l = loans[0];
+    if (!l.plain || varTable[size_t(l.slot) - 1].kind == LENT) return false;
+    l.slot = slot;
+    l.kind = v.kind;
+    l.object = v.heap();
+    return true;
+}
+
+// The usual take of an update without journal (see loans.cpp): element p
+// of a list that only the stack holds at s, itself a string or list only
+// the list holds, neither in the journal, becomes the top (kind and
+// payload given back) and leaves an open hole; false for anything else,
+// which takeElement sorts out.
+[[gnu::always_inline]] inline bool takeQuickly(const Value& s, int32_t p, uint32_t& ek, uint64_t& eb) {
+    if (s.kind != Kind::List) return false;
+    ListObj* l = s.l;
+    size_t k = size_t(uint32_t(p) - 1);
+    if (l->isPacked || l->refs != 1 || k >= l->items.size() - l->front) return false;
+    Value& e = l->items[l->front + k];
+    if (!isSeqKind(kindOf(e)) || e.heap()->refs != 1 || openHoles.size() == openHoles.capacity()) return false;
+    openHoles.push_back(OpenHole{l, k, e.kind, true, -1, e.heap(), 0});
+    ek = kindOf(e);
+    eb = e.bits;
+    e.kind = Kind::Int;
+    e.bits = 0;
+    return true;
+}
+
+// The usual refill: the last hole opened is a plain one of the list at
+// sp[-3], at position p, and something stays open after it (another hole,
+// or the update of the variable), so nothing is to be forgotten: x, at
+// sp[-2], goes into the hole. False for anything else (refillElement).
+[[gnu::always_inline]] inline bool refillQuickly(Value* sp, int32_t p) {
+    const Value& s = sp[-3];
+    if (s.kind != Kind::List || openHoles.empty()) return false;
+    const OpenHole& hole = openHoles.back();
+    ListObj* l = s.l;
+    if (hole.list != l || !hole.plain || size_t(uint32_t(p) - 1) != hole.index || hole.index >= l->items.size() - l->front)
+        return false;
+    bool more = openHoles.size() > 1 || (loans.size() == 1 && varTable[size_t(loans[0].slot) - 1].kind == LENT);
+    Value& slot = l->items[l->front + hole.index];
+    if (!more || slot.isSeq()) return false;
+    slot.kind = sp[-2].kind;
+    slot.bits = sp[-2].bits;
+    sp[-2].kind = Kind::Int;
+    openHoles.pop_back();
+    return true;
+}
+
 // «a b chain» in place on the stack's values a and b, at sp[-2] and sp[-1]:
 // c, a appended with b, keeps a's kind. False, with nothing changed, for
 // the cases the handler takes.
@@ -568,7 +623,7 @@ void runItems(void* const** table = nullptr) {
         tb = v.bits;
         if (isSeqKind(tk)) {
             if (holders(v) == 1) {
-                lendVariable(ip->number, ip->unjournaled);
+                if (!(ip->unjournaled && lendQuickly(ip->number, v))) lendVariable(ip->number, ip->unjournaled);
                 v.kind = LENT;  // moved out
                 v.bits = 0;
             } else {
@@ -607,6 +662,7 @@ void runItems(void* const** table = nullptr) {
     // A "get" that may hand its element out of the list, and the "set"
     // that puts it back.
     op_take_get:
+        if (tk == INT && ip->unjournaled && takeQuickly(sp[-2], int32_t(tb), tk, tb)) NEXT();
         if (tk == INT && sp[-2].isList()) {
             SPILL();
             if (takeElement(sp, ip->unjournaled)) {
@@ -617,6 +673,7 @@ void runItems(void* const** table = nullptr) {
         goto op_get;
 
     op_refill_set:
+        if (tk == INT && refillQuickly(sp, int32_t(tb))) goto x_and_p_used;
         if (!openHoles.empty() && tk == INT) {
             SPILL();
             if (refillElement(sp)) goto x_and_p_used;
