@@ -103,8 +103,10 @@ enum Op : uint8_t {
     // «s i 1 + get nip» (or «s i 1 - get nip») with s and i variables: the
     // element of s at i plus or minus the literal, in one step.
     OP_VAR_OFFSET_GET_NIP,
+    // OP_ENDFOR_STATIC of a loop whose body begins with "drop".
+    OP_ENDFOR_DROPPED_STATIC,
 };
-constexpr int OP_COUNT = OP_VAR_OFFSET_GET_NIP + 1;
+constexpr int OP_COUNT = OP_ENDFOR_DROPPED_STATIC + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -388,7 +388,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
         &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
-        &&op_var_get_nip, &&op_var_offset_get_nip,
+        &&op_var_get_nip, &&op_var_offset_get_nip, &&op_endfor_dropped_static,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -1216,6 +1216,12 @@ void runItems(void* const** table = nullptr) {
         if (!slot.isNumber()) goto endfor_general;
         slot.setInt(next);
         UP_LOOP_AGAIN(next, 2)
+    }
+
+    // The body begins with "drop" (a loop that only repeats): no count.
+    op_endfor_dropped_static: {
+        UP_LOOP_NEXT(NEXT_DROPPED, next)
+        UP_LOOP_AGAIN(next, 1)
     }
 
     // The body begins with anything else: the count is pushed.

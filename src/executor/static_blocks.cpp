@@ -102,9 +102,10 @@ void makeBlocksStatic(std::vector<Item>& list) {
         if (it.kind == WORD && it.handler == myfor) {
             size_t end = closingEndfor(list, k, list.size());
             bool intoSlot = isWord(list[k + 1], setvar) && k + 2 < end && list[k + 2].kind == VARIABLE;
-            list[end].op = list[k + 1].op == OP_ADD ? OP_ENDFOR_ADDED_STATIC
-                           : intoSlot               ? OP_ENDFOR_SLOT_STATIC
-                                                    : OP_ENDFOR_STATIC;
+            list[end].op = list[k + 1].op == OP_ADD    ? OP_ENDFOR_ADDED_STATIC
+                           : list[k + 1].op == OP_DROP ? OP_ENDFOR_DROPPED_STATIC
+                           : intoSlot                  ? OP_ENDFOR_SLOT_STATIC
+                                                       : OP_ENDFOR_STATIC;
             list[end].jump = -int32_t(end - k - 1);
             continue;
         }
