@@ -32,8 +32,13 @@ SMALL, FACTOR, ALLOWED_KIB = 20000, 8, 8 * 1024
 
 
 def peak_kib(binary, path, n):
+    # A sanitizer build keeps freed blocks in a quarantine of up to 256 MiB,
+    # which would show as growth here: it is turned off for these runs (other
+    # builds ignore the variable).
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS", ""), "quarantine_size_mb=0"]))
     p = subprocess.Popen([binary, path, str(n)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                         cwd=os.path.dirname(path))
+                         cwd=os.path.dirname(path), env=env)
     _, status, usage = os.wait4(p.pid, 0)
     if status != 0:
         raise RuntimeError(f"exit status {status}")
