@@ -862,25 +862,13 @@ void runItems(void* const** table = nullptr) {
         goto op_call;
 
     op_get_nip:
-        // s p -- x: the element is held on its own before s goes.
+        // s p -- x for a list and a position 1 to its length: the element
+        // is held on its own before s goes. Anything else is for "get" and
+        // "nip" one by one.
         if (tk == INT && listElement(sp[-2], int32_t(tb), tk, tb)) {
             sp[-2].~Value();
             --sp;
             SKIP(2);
-        }
-        if (tk == INT && sp[-2].isSeq()) {
-            int64_t k = wordPosition(sp[-2], int32_t(tb));
-            if (k >= 0) {
-                {
-                    Value x = sp[-2].seqAt(size_t(k));
-                    tk = kindOf(x);
-                    tb = x.bits;
-                    x.kind = Kind::Int;  // the top holds it now
-                }
-                sp[-2].~Value();
-                --sp;
-                SKIP(2);
-            }
         }
         goto op_get;
 
@@ -900,8 +888,9 @@ void runItems(void* const** table = nullptr) {
         goto op_pushvar;
     }
 
-    // The element at position p of the sequence in variable s pushed, the
-    // items that named them skipped; anything else runs them one by one.
+    // The element at position p (1 to the length) of the list in variable s
+    // pushed, the items that named them skipped; anything else (a string, a
+    // position from the end) runs them one by one.
 #define PUSH_ELEMENT_OF_VARIABLE(s, p, skip)             \
     if (sp != limit) {                                   \
         uint32_t ek;                                     \
@@ -911,19 +900,6 @@ void runItems(void* const** table = nullptr) {
             tk = ek;                                     \
             tb = eb;                                     \
             SKIP(skip);                                  \
-        }                                                \
-        if (s.isSeq()) {                                 \
-            int64_t k = wordPosition(s, p);              \
-            if (k >= 0) {                                \
-                PUSH_TOP();                              \
-                {                                        \
-                    Value e = s.seqAt(size_t(k));        \
-                    tk = kindOf(e);                      \
-                    tb = e.bits;                         \
-                    e.kind = Kind::Int; /* the top holds it now */ \
-                }                                        \
-                SKIP(skip);                              \
-            }                                            \
         }                                                \
     }                                                    \
     goto op_pushvar;
