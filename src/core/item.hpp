@@ -92,6 +92,7 @@ enum Op : uint8_t {
     OP_VAR_LIT_EQ, OP_VAR_LIT_NE, OP_VAR_LIT_MOD,
     // «get nip»: s p -- x, the element alone.
     OP_GET_NIP,
+    // "max" and "min" of two integers.
     OP_MAX, OP_MIN,
     // «s i get nip» with s and i variables: the element of s at i pushed
     // in one step, s untouched.

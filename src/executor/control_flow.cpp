@@ -85,18 +85,8 @@ void myfor() {
         if (n == 3) f.step = x.seqAt(2);
     }
     f.list = items;
-    uint8_t into = NEXT_PUSHED;
-    if (pitem < itemCount) {
-        Op first = items[pitem].op;
-        if (first == OP_SETVAR) {
-            f.counterSlot = items[pitem].number;
-            into = NEXT_INTO_SLOT;
-        } else if (first == OP_DROP) {
-            into = NEXT_DROPPED;
-        } else if (first == OP_ADD) {
-            into = NEXT_ADDED;
-        }
-    }
+    uint8_t into = pitem < itemCount ? nextCountGoes(items[pitem]) : NEXT_PUSHED;
+    if (into == NEXT_INTO_SLOT) f.counterSlot = items[pitem].number;
     if ((uint8_t(f.counter.kind) | uint8_t(f.limit.kind) | uint8_t(f.step.kind)) == uint8_t(Kind::Int) && f.step.i != 0)
         f.stepping = uint8_t((f.step.i > 0 ? STEP_UP : STEP_DOWN) | into);
     Value first = f.counter;

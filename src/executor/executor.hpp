@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/item.hpp"
+#include "core/state.hpp"
 #include "values/value.hpp"
 
 namespace zarvex {
@@ -80,6 +81,16 @@ inline bool rangeHolds(const Item& lit, int32_t a) { return uint32_t(a) - uint32
 
 // The inline operation of a predefined word's handler, or OP_CALL.
 Op inlineOp(WordHandler h);
+
+// Where the next count of a counting loop goes (one of NEXT_*), from the
+// readied first item of its body: the "for" sets its frame by it, and a
+// structured "endfor" gets its operation by it.
+inline uint8_t nextCountGoes(const Item& first) {
+    return first.op == OP_SETVAR ? NEXT_INTO_SLOT
+           : first.op == OP_DROP ? NEXT_DROPPED
+           : first.op == OP_ADD  ? NEXT_ADDED
+                                 : NEXT_PUSHED;
+}
 
 // Readies the program's item list and the bodies in bodyStore from
 // firstBody on (those of an interactive entry) for the loop: variable

@@ -131,6 +131,16 @@ void fuseItems(std::vector<Item>& list) {
             list[k].varOffset = list[k + 1].varOffset;
         }
     }
+    // A structured "endfor" by what its body begins with (see nextCountGoes).
+    for (size_t k = 0; k < list.size(); ++k) {
+        if (list[k].op != OP_ENDFOR_STATIC) continue;
+        switch (nextCountGoes(list[k + size_t(list[k].jump)])) {
+            case NEXT_INTO_SLOT: list[k].op = OP_ENDFOR_SLOT_STATIC; break;
+            case NEXT_DROPPED: list[k].op = OP_ENDFOR_DROPPED_STATIC; break;
+            case NEXT_ADDED: list[k].op = OP_ENDFOR_ADDED_STATIC; break;
+            default: break;
+        }
+    }
     for (size_t k = 0; k + 2 < list.size(); ++k) {
         Op next = list[k + 1].op;
         if (list[k].op != OP_DUP) continue;
@@ -141,34 +151,30 @@ void fuseItems(std::vector<Item>& list) {
             list[k].jump = 1 + list[k + 1].jump;
         }
     }
+    // A read the loop runs as an item of its own, not the name of a store
+    // before it, with the operation op.
+    auto readWith = [&](size_t k, Op op) { return list[k].op == op && !(k > 0 && list[k - 1].op == OP_SETVAR); };
     for (size_t k = 0; k + 1 < list.size(); ++k) {
         Op next = list[k + 1].op;
         if (list[k].op == OP_PUSHVAR && next >= OP_ADD && next <= OP_NE) list[k].op = Op(next - OP_ADD + OP_VAR_ADD);
-        // A read followed by a store (not the name of a store before it).
-        bool named = k > 0 && list[k - 1].op == OP_SETVAR;
-        if (next == OP_SETVAR && !named && list[k].op == OP_PUSHVAR) list[k].op = OP_VAR_COPY;
-        if (next == OP_SETVAR && !named && list[k].op == OP_TAKEVAR) list[k].op = OP_TAKEVAR_COPY;
-        if (list[k].op == OP_PUSHVAR && !named && next >= OP_LIT_ADD && next <= OP_LIT_MOD)
-            list[k].op = Op(next - OP_LIT_ADD + OP_VAR_LIT_ADD);
-        if (list[k].op == OP_PUSHVAR && !named && next == OP_LIT_CMP_IF_STATIC) list[k].op = OP_VAR_LIT_CMP_IF_STATIC;
-        if (list[k].op == OP_PUSHVAR && !named && next == OP_LIT_CMP_ENDWHILE_STATIC)
-            list[k].op = OP_VAR_LIT_CMP_ENDWHILE_STATIC;
+        if (next == OP_SETVAR && readWith(k, OP_PUSHVAR)) list[k].op = OP_VAR_COPY;
+        if (next == OP_SETVAR && readWith(k, OP_TAKEVAR)) list[k].op = OP_TAKEVAR_COPY;
+        if (!readWith(k, OP_PUSHVAR)) continue;
+        if (next >= OP_LIT_ADD && next <= OP_LIT_MOD) list[k].op = Op(next - OP_LIT_ADD + OP_VAR_LIT_ADD);
+        if (next == OP_LIT_CMP_IF_STATIC) list[k].op = OP_VAR_LIT_CMP_IF_STATIC;
+        if (next == OP_LIT_CMP_ENDWHILE_STATIC) list[k].op = OP_VAR_LIT_CMP_ENDWHILE_STATIC;
     }
     for (size_t k = 0; k + 1 < list.size(); ++k)
         if (list[k].op == OP_GET && list[k + 1].op == OP_NIP) list[k].op = OP_GET_NIP;
     for (size_t k = 0; k + 2 < list.size(); ++k) {
-        bool named = k > 0 && list[k - 1].op == OP_SETVAR;
-        if (!named && list[k].op == OP_PUSHVAR && list[k + 1].op == OP_PUSHVAR && list[k + 2].op == OP_GET_NIP)
-            list[k].op = OP_VAR_VAR_GET_NIP;
+        if (!readWith(k, OP_PUSHVAR)) continue;
         Op index = list[k + 1].op;
-        if (!named && list[k].op == OP_PUSHVAR && (index == OP_VAR_LIT_ADD || index == OP_VAR_LIT_SUB) &&
-            k + 4 < list.size() && list[k + 4].op == OP_GET_NIP)
+        if (index == OP_PUSHVAR && list[k + 2].op == OP_GET_NIP) list[k].op = OP_VAR_VAR_GET_NIP;
+        if ((index == OP_VAR_LIT_ADD || index == OP_VAR_LIT_SUB) && k + 4 < list.size() && list[k + 4].op == OP_GET_NIP)
             list[k].op = OP_VAR_OFFSET_GET_NIP;
     }
-    for (size_t k = 0; k + 1 < list.size(); ++k) {
-        bool named = k > 0 && list[k - 1].op == OP_SETVAR;
-        if (!named && list[k].op == OP_PUSHVAR && list[k + 1].op == OP_GET_NIP) list[k].op = OP_VAR_GET_NIP;
-    }
+    for (size_t k = 0; k + 1 < list.size(); ++k)
+        if (readWith(k, OP_PUSHVAR) && list[k + 1].op == OP_GET_NIP) list[k].op = OP_VAR_GET_NIP;
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)
         if (it.op == OP_PUSH && it.payload.isNumber()) it.op = OP_PUSHNUM;

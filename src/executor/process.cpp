@@ -1135,9 +1135,6 @@ void runItems(void* const** table = nullptr) {
         }
         goto op_call;
 
-    // A loop up over integers whose body begins with "+" (the common sum),
-    // in a structured list: the count is added to the top as "+" would;
-    // every other case takes the general way.
     // The short paths of a structured "endfor" of a loop up over integers
     // whose body begins as mode says: the next count, or the end of the
     // loop; then, with the count put where it goes, back into the body
@@ -1212,8 +1209,9 @@ void runItems(void* const** table = nullptr) {
 #undef UP_LOOP_AGAIN
 #undef UP_LOOP_NEXT
 
-    // The same in a structured list (see static_blocks.cpp): the frame on
-    // top of rstack is its own loop's, and jump leads back into the body.
+    // Every other case of a structured "endfor" (see static_blocks.cpp):
+    // the frame on top of rstack is its own loop's, and jump leads back
+    // into the body.
     endfor_general:
         loop = &rstack.back();
         back = ip + ip->jump;

@@ -101,11 +101,7 @@ void makeBlocksStatic(std::vector<Item>& list) {
         Item& it = list[k];
         if (it.kind == WORD && it.handler == myfor) {
             size_t end = closingEndfor(list, k, list.size());
-            bool intoSlot = isWord(list[k + 1], setvar) && k + 2 < end && list[k + 2].kind == VARIABLE;
-            list[end].op = list[k + 1].op == OP_ADD    ? OP_ENDFOR_ADDED_STATIC
-                           : list[k + 1].op == OP_DROP ? OP_ENDFOR_DROPPED_STATIC
-                           : intoSlot                  ? OP_ENDFOR_SLOT_STATIC
-                                                       : OP_ENDFOR_STATIC;
+            list[end].op = OP_ENDFOR_STATIC;  // its kind of body is chosen with the fused items
             list[end].jump = -int32_t(end - k - 1);
             continue;
         }
