@@ -10,7 +10,6 @@ PATH, as a shebang script, through man, the README's links), then
 uninstalls and checks that the prefix is exactly as before. Then the
 same through DESTDIR.
 """
-import gzip
 import os
 import shutil
 import subprocess
@@ -19,6 +18,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs"))
 from links import broken_links  # noqa: E402
+from shipped import man_page_and_licence  # noqa: E402
 
 PROMPT = "\n=== Press any key to exit ==="
 
@@ -90,14 +90,10 @@ def installed_works(source, prefix, scratch):
     broken = broken_links([os.path.join(docs, "README.md"), os.path.join(docs, "docs"),
                            os.path.join(docs, "editors/README.md")])
     check(not broken, "the installed README and manual have working links: " + "; ".join(broken))
-    with open(os.path.join(source, "zarvex.1"), "rb") as f:
-        page = f.read()
-    with gzip.open(os.path.join(prefix, "share/man/man1/zarvex.1.gz")) as f:
-        check(f.read() == page, "zarvex.1.gz holds the man page")
-    with open(os.path.join(source, "LICENSE")) as f:
-        licence = f.read()
-    with open(os.path.join(docs, "copyright")) as f:
-        check(licence in f.read(), "the copyright file holds the licence")
+    man_ok, licence_ok = man_page_and_licence(source, os.path.join(prefix, "share/man/man1/zarvex.1.gz"),
+                                              os.path.join(docs, "copyright"))
+    check(man_ok, "zarvex.1.gz holds the man page")
+    check(licence_ok, "the copyright file holds the licence")
     check(os.access(os.path.join(prefix, "bin/zarvex"), os.X_OK), "bin/zarvex is executable")
     path = os.path.join(prefix, "bin") + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
 

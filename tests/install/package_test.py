@@ -10,13 +10,14 @@ copyright file, the man page compressed), then unpacks it and runs the
 interpreter from it. Exits with 77 (skipped) when cpack or dpkg-deb is
 not installed.
 """
-import gzip
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+
+from shipped import man_page_and_licence
 
 SKIP = 77
 
@@ -88,14 +89,10 @@ def main(argv):
         out(["dpkg-deb", "-x", deb, unpacked])
         r = out([os.path.join(unpacked, "usr/bin/zarvex"), "--version"])
         check(r.stdout == f"zarvex {version}\n", f"the packaged interpreter runs: {r.stdout!r}")
-        with open(os.path.join(source, "zarvex.1"), "rb") as f:
-            page = f.read()
-        with gzip.open(os.path.join(unpacked, "usr/share/man/man1/zarvex.1.gz")) as f:
-            check(f.read() == page, "the packaged zarvex.1.gz holds the man page")
-        with open(os.path.join(source, "LICENSE")) as f:
-            licence = f.read()
-        with open(os.path.join(unpacked, "usr/share/doc/zarvex/copyright")) as f:
-            check(licence in f.read(), "the packaged copyright file holds the licence")
+        man_ok, licence_ok = man_page_and_licence(source, os.path.join(unpacked, "usr/share/man/man1/zarvex.1.gz"),
+                                                  os.path.join(unpacked, "usr/share/doc/zarvex/copyright"))
+        check(man_ok, "the packaged zarvex.1.gz holds the man page")
+        check(licence_ok, "the packaged copyright file holds the licence")
         examples = os.path.join(unpacked, "usr/share/doc/zarvex/examples")
         check(os.path.isfile(os.path.join(examples, "tour.zvx")), "the documentation's examples/ leads to them")
     print(f"{len(failures)} failed" if failures else "package: ok")
