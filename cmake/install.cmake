@@ -64,13 +64,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
-# The library dependencies (libc, libstdc++, readline) are read off the
-# binary by dpkg-shlibdeps (package dpkg-dev); without it they are named here.
+# The library dependencies (libc, readline, and libstdc++ unless it is
+# linked in) are read off the binary by dpkg-shlibdeps (package dpkg-dev);
+# without it they are named here.
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
+  if(NOT ZARVEX_RUNTIME_LINKED_IN)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libstdc++6")
+  endif()
   if(READLINE_LIBRARY)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadline8 | libreadline8t64")
   endif()

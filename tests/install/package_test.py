@@ -57,8 +57,12 @@ def main(argv):
         check(fields.get("Version") == version, f"Version {fields.get('Version')!r}, want {version!r}")
         check(debs[0] == f"zarvex_{version}_{fields.get('Architecture')}.deb", f"file name {debs[0]}")
         depends = fields.get("Depends", "")
-        check("libc6" in depends and "libstdc++6" in depends, f"Depends: {depends!r}")
+        check("libc6" in depends, f"Depends: {depends!r}")
         cache = open(os.path.join(build, "CMakeCache.txt")).read()
+        # The C++ runtime is a dependency exactly when it is not linked in.
+        dynamic_runtime = not re.search(r"^ZARVEX_RUNTIME_LINKED_IN:INTERNAL=ON$", cache, re.M)
+        check(("libstdc++6" in depends) == dynamic_runtime,
+              f"Depends {depends!r} for a C++ runtime {'not ' if not dynamic_runtime else ''}linked dynamically")
         if re.search(r"^READLINE_LIBRARY:FILEPATH=/", cache, re.M):
             check("libreadline" in depends, f"a readline build depends on readline: {depends!r}")
         for field in ("Maintainer", "Section", "Description"):
