@@ -106,8 +106,12 @@ enum Op : uint8_t {
     OP_VAR_OFFSET_GET_NIP,
     // OP_ENDFOR_STATIC of a loop whose body begins with "drop".
     OP_ENDFOR_DROPPED_STATIC,
+    // OP_VAR_LIT_ADD or OP_VAR_LIT_SUB as a position («i 1 +», «i 1 -»)
+    // and the item that takes it, in one step: "get nip" with a list on
+    // top, OP_TAKE_GET, "set" and OP_REFILL_SET.
+    OP_OFFSET_GET_NIP, OP_OFFSET_TAKE_GET, OP_OFFSET_SET, OP_OFFSET_REFILL_SET,
 };
-constexpr int OP_COUNT = OP_ENDFOR_DROPPED_STATIC + 1;
+constexpr int OP_COUNT = OP_OFFSET_REFILL_SET + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

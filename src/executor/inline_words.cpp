@@ -175,6 +175,17 @@ void fuseItems(std::vector<Item>& list) {
     }
     for (size_t k = 0; k + 1 < list.size(); ++k)
         if (readWith(k, OP_PUSHVAR) && list[k + 1].op == OP_GET_NIP) list[k].op = OP_VAR_GET_NIP;
+    // A position «i 1 +» or «i 1 -» and the item that takes it.
+    for (size_t k = 0; k + 3 < list.size(); ++k) {
+        if (list[k].op != OP_VAR_LIT_ADD && list[k].op != OP_VAR_LIT_SUB) continue;
+        switch (list[k + 3].op) {
+            case OP_GET_NIP: list[k].op = OP_OFFSET_GET_NIP; break;
+            case OP_TAKE_GET: list[k].op = OP_OFFSET_TAKE_GET; break;
+            case OP_SET: list[k].op = OP_OFFSET_SET; break;
+            case OP_REFILL_SET: list[k].op = OP_OFFSET_REFILL_SET; break;
+            default: break;
+        }
+    }
     // Number literals that fused with nothing need no reference counting.
     for (Item& it : list)
         if (it.op == OP_PUSH && it.payload.isNumber()) it.op = OP_PUSHNUM;

@@ -240,13 +240,11 @@ template <class X>
 }
 
 // The usual take of an update without journal (see loans.cpp): element p
-// of a list that only the stack holds at s, itself a string or list only
+// of list l, which only the stack holds, itself a string or list only
 // the list holds, neither in the journal, becomes the top (kind and
 // payload given back) and leaves an open hole; false for anything else,
 // which takeElement sorts out.
-[[gnu::always_inline]] inline bool takeQuickly(const Value& s, int32_t p, uint32_t& ek, uint64_t& eb) {
-    if (s.kind != Kind::List) return false;
-    ListObj* l = s.l;
+[[gnu::always_inline]] inline bool takeQuickly(ListObj* l, int32_t p, uint32_t& ek, uint64_t& eb) {
     size_t k = size_t(uint32_t(p) - 1);
     if (l->isPacked || l->refs != 1 || k >= l->items.size() - l->front) return false;
     Value& e = l->items[l->front + k];
@@ -259,12 +257,12 @@ template <class X>
     return true;
 }
 
-// The usual refill: the last hole opened is a plain one of the list at
-// sp[-3], at position p, and something stays open after it (another hole,
-// or the update of the variable), so nothing is to be forgotten: x, at
-// sp[-2], goes into the hole. False for anything else (refillElement).
-[[gnu::always_inline]] inline bool refillQuickly(Value* sp, int32_t p) {
-    const Value& s = sp[-3];
+// The usual refill: the last hole opened is a plain one of the list s on
+// the stack, at position p, and something stays open after it (another
+// hole, or the update of the variable), so nothing is to be forgotten: x,
+// the value above s, goes into the hole. False for anything else
+// (refillElement).
+[[gnu::always_inline]] inline bool refillQuickly(const Value& s, Value& x, int32_t p) {
     if (s.kind != Kind::List || openHoles.empty()) return false;
     const OpenHole& hole = openHoles.back();
     ListObj* l = s.l;
@@ -273,9 +271,9 @@ template <class X>
     bool more = openHoles.size() > 1 || (loans.size() == 1 && varTable[size_t(loans[0].slot) - 1].kind == LENT);
     Value& slot = l->items[l->front + hole.index];
     if (!more || slot.isSeq()) return false;
-    slot.kind = sp[-2].kind;
-    slot.bits = sp[-2].bits;
-    sp[-2].kind = Kind::Int;
+    slot.kind = x.kind;
+    slot.bits = x.bits;
+    x.kind = Kind::Int;
     openHoles.pop_back();
     return true;
 }
@@ -389,6 +387,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
         &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
         &&op_var_get_nip, &&op_var_offset_get_nip, &&op_endfor_dropped_static,
+        &&op_offset_get_nip, &&op_offset_take_get, &&op_offset_set, &&op_offset_refill_set,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -662,7 +661,8 @@ void runItems(void* const** table = nullptr) {
     // A "get" that may hand its element out of the list, and the "set"
     // that puts it back.
     op_take_get:
-        if (tk == INT && ip->unjournaled && takeQuickly(sp[-2], int32_t(tb), tk, tb)) NEXT();
+        if (tk == INT && ip->unjournaled && sp[-2].kind == Kind::List && takeQuickly(sp[-2].l, int32_t(tb), tk, tb))
+            NEXT();
         if (tk == INT && sp[-2].isList()) {
             SPILL();
             if (takeElement(sp, ip->unjournaled)) {
@@ -673,7 +673,7 @@ void runItems(void* const** table = nullptr) {
         goto op_get;
 
     op_refill_set:
-        if (tk == INT && refillQuickly(sp, int32_t(tb))) goto x_and_p_used;
+        if (tk == INT && refillQuickly(sp[-3], sp[-2], int32_t(tb))) goto x_and_p_used;
         if (!openHoles.empty() && tk == INT) {
             SPILL();
             if (refillElement(sp)) goto x_and_p_used;
@@ -916,11 +916,81 @@ void runItems(void* const** table = nullptr) {
         const Value& s = SLOT(*ip);
         const Value& i = SLOT(ip[1]);
         if (kindOf(i) != INT) goto op_pushvar;
-        int64_t p = ip[1].op == OP_VAR_LIT_ADD ? int64_t(i.i) + ip[2].payload.i : int64_t(i.i) - ip[2].payload.i;
+        int64_t p = ip[2].op == OP_LIT_ADD ? int64_t(i.i) + ip[2].payload.i : int64_t(i.i) - ip[2].payload.i;
         if (p < MIN_INT || p > MAX_INT) goto op_pushvar;
         PUSH_ELEMENT_OF_VARIABLE(s, int32_t(p), 6)
     }
 #undef PUSH_ELEMENT_OF_VARIABLE
+
+    // A position «i L +» or «i L -» and the item that takes it (three items
+    // on): OFFSET_POSITION(p) declares p, the position, when i holds an
+    // integer and the sum is one; else, and whenever the fast path does not
+    // apply, the read, the sum and the item that takes the position run one
+    // by one.
+#define OFFSET_POSITION(p)                                                                  \
+    int32_t p;                                                                              \
+    {                                                                                       \
+        const Value& i_ = SLOT(*ip);                                                        \
+        if (kindOf(i_) != INT) goto var_lit_position;                                       \
+        int64_t q_ = ip[1].op == OP_LIT_ADD ? int64_t(i_.i) + ip[1].payload.i : int64_t(i_.i) - ip[1].payload.i; \
+        if (q_ < MIN_INT || q_ > MAX_INT) goto var_lit_position;                            \
+        p = int32_t(q_);                                                                    \
+    }
+    var_lit_position:
+        goto op_pushvar;
+
+    // s -- x: element p of the list s, as op_var_get_nip.
+    op_offset_get_nip: {
+        OFFSET_POSITION(p)
+        uint32_t ek;
+        uint64_t eb;
+        if (tk == uint32_t(Kind::List) && listElement(*reinterpret_cast<const ListObj*>(tb), p, ek, eb)) {
+            releaseBits(tk, tb);
+            tk = ek;
+            tb = eb;
+            SKIP(5);
+        }
+        goto var_lit_position;
+    }
+
+    // s -- s x: the usual take of an update, as op_take_get.
+    op_offset_take_get: {
+        OFFSET_POSITION(p)
+        uint32_t ek;
+        uint64_t eb;
+        if (tk == uint32_t(Kind::List) && ip[3].unjournaled && sp != limit &&
+            takeQuickly(reinterpret_cast<ListObj*>(tb), p, ek, eb)) {
+            PUSH_TOP();
+            tk = ek;
+            tb = eb;
+            SKIP(4);
+        }
+        goto var_lit_position;
+    }
+
+    // s x -- s': "set" in place, as op_set.
+    op_offset_set: {
+        OFFSET_POSITION(p)
+        SPILL();
+        if (setInPlace(sp[-2], p, std::move(sp[-1]))) {
+            sp[-1].~Value();
+            POP_TOP();
+            SKIP(4);
+        }
+        goto var_lit_position;
+    }
+
+    // s x -- s': the usual refill, as op_refill_set.
+    op_offset_refill_set: {
+        OFFSET_POSITION(p)
+        SPILL();
+        if (refillQuickly(sp[-2], sp[-1], p)) {
+            POP_TOP();  // x went into the hole
+            SKIP(4);
+        }
+        goto var_lit_position;
+    }
+#undef OFFSET_POSITION
 
     op_set:
         // s x p -- s' (with fewer than three values, s is a guard and no sequence)
