@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -29,6 +30,9 @@ public:
     bool empty() const { return top == first; }
     bool full() const { return top == limit; }
     Frame& back() { return top[-1]; }
+    Frame& operator[](size_t k) { return first[k]; }
+    Frame* begin() { return first; }
+    Frame* end() { return top; }
     const Frame* begin() const { return first; }
     const Frame* end() const { return top; }
 
@@ -37,6 +41,10 @@ public:
         *top++ = f;
     }
     void pop_back() { --top; }
+    void erase(size_t k) {
+        std::memmove(static_cast<void*>(first + k), first + k + 1, (size() - k - 1) * sizeof(Frame));
+        --top;
+    }
     void clear() { top = first; }
 
     void reserve(size_t n) {

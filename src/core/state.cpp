@@ -32,7 +32,7 @@ std::string sourceText;
 FrontEndNotes frontEndNotes;
 bool diagnosticsOn = false;
 std::vector<VariableLoan> loans;
-std::vector<OpenHole> openHoles;
+FrameStack<OpenHole> openHoles;
 bool generalPathsOnly = false;
 bool bodiesStructured = true;
 std::vector<Value> settledValues;

@@ -220,7 +220,7 @@ struct OpenHole {
 };
 constexpr Kind LENT = Kind(0x40);
 extern std::vector<VariableLoan> loans;
-extern std::vector<OpenHole> openHoles;
+extern FrameStack<OpenHole> openHoles;
 // The old values of loans and holes once the journal was cut short.
 extern std::vector<Value> settledValues;
 

@@ -370,7 +370,7 @@ inline void holeClosed(bool plain) {
         // runs as any other.
         Value was = elementAsTaken(hole);
         itemAt(*s.l, hole.index) = std::move(was);
-        openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
+        openHoles.erase(h - 1);
         forgetEnded();
         return false;
     }
@@ -378,7 +378,7 @@ inline void holeClosed(bool plain) {
     // the slot holds then: the refill needs none of its own.
     itemAt(*s.l, hole.index) = std::move(sp[-2]);
     bool plain = hole.plain;
-    openHoles.erase(openHoles.begin() + std::ptrdiff_t(h - 1));
+    openHoles.erase(h - 1);
     holeClosed(plain);
     return true;
 }
@@ -401,7 +401,7 @@ bool takeElement(Value* sp, bool plain) {
     if (!e.isSeq()) return false;
     Counted* c = e.heap();
     if ((c->refs & COUNT_MASK) != 1) return false;
-    if (!plain || ((c->refs | l->refs) & JOURNAL_BIT) || openHoles.size() == openHoles.capacity())
+    if (!plain || ((c->refs | l->refs) & JOURNAL_BIT) || openHoles.full())
         return takeInGeneral(sp, k, plain);
     // An element that changes only right before its refill, out of a list
     // outside the journal: the hole is all there is to note.

@@ -248,8 +248,8 @@ template <class X>
     size_t k = size_t(uint32_t(p) - 1);
     if (l->isPacked || l->refs != 1 || k >= l->items.size() - l->front) return false;
     Value& e = l->items[l->front + k];
-    if (!isSeqKind(kindOf(e)) || e.heap()->refs != 1 || openHoles.size() == openHoles.capacity()) return false;
-    openHoles.push_back(OpenHole{l, k, e.kind, true, -1, e.heap(), 0});
+    if (!isSeqKind(kindOf(e)) || e.heap()->refs != 1 || openHoles.full()) return false;
+    *openHoles.top++ = OpenHole{l, k, e.kind, true, -1, e.heap(), 0};
     ek = kindOf(e);
     eb = e.bits;
     e.kind = Kind::Int;
