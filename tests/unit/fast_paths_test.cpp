@@ -232,6 +232,37 @@ TEST(FastPaths, Sequences) {
              "{5,6} var s 1073741823 var i s i 1 + get nip",
              "0 4 repeat var s 1 var i s i 1 + get nip s i -2 - get nip \"x\" var i s i 1 + get nip",
              "1 var i \"ab\" i get nip 7 i get nip",
+             // «i 1 + get nip» with a list on top.
+             "{5,{6},7} var s 1 var i s i 1 + get nip s i 2 + get nip 0 3 repeat i 2 + get nip pstack",
+             "{5,6,7} var s 1 var i s i 1 - get nip s i 2 - get nip s i -1 - get nip pstack",
+             "{5,6} var s 2 var i s i 1 + get nip",
+             "1073741823 var i {5,6} i 1 + get nip",
+             "\"x\" var i {5,6} i 1 + get nip",
+             "1 var i \"abc\" i 1 + get nip 7 i 1 + get nip",
+         })
+        expectSame(p);
+}
+
+// A position «i 1 +» or «i 1 -» that goes straight into the take, the set
+// and the refill of an update in place: the table of a program updated
+// row by row, and the updates that fail half-way (the report shows the
+// variables as they were).
+TEST(FastPaths, UpdatePositions) {
+    const std::string table = "{} 3 for drop 0 4 repeat 0 put endfor var t ";
+    for (std::string p : {
+             table + "0 2 for var i 0 3 for var j t i 1 + get i j * j 1 + set i 1 + set var t endfor endfor t print",
+             table + "2 var i 2 var j t i 1 - get 9 j 1 - set i 1 - set var t t print",
+             table + "1 var i t i 1 + get 9 5 set i 1 + set var t",
+             table + "1 var i t i 1 + get \"s\" 2 set i 1 + set var t t print",
+             table + "1 var i t i 1 + get 9 i 1 + set 7 i 1 + set var t",
+             table + "3 var i t i 1 + get 9 1 set i 1 + set var t",
+             table + "1073741823 var i t i 1 + get 9 1 set i 1 + set var t",
+             table + "\"x\" var i t i 1 + get 9 1 set i 1 + set var t",
+             table + "1 var i t i 1 + get 9 1 set i 1 + set var t t i 1 + get 1 get nip 1 + 2 set i 1 + set var t t print",
+             table + "1 var i t i 1 + get dup 2 get nip 1 + 1 swap set i 1 + set var t t print",
+             std::string("{\"ab\",\"cd\"} var t 0 var i t i 1 + get 90 i 1 + set i 1 + set var t t print"),
+             std::string("{{1,2},{3,4}} var t 1 var i t i 1 + get {9} i 1 + set i 1 + set var t t print"),
+             std::string("{{1,2},{3,4}} var t 1 var i t i 1 + get 9 i 2 + set i 1 + set var t"),
          })
         expectSame(p);
 }
