@@ -178,6 +178,8 @@ void fuseItems(std::vector<Item>& list) {
     // A position «i 1 +» or «i 1 -» and the item that takes it.
     for (size_t k = 0; k + 3 < list.size(); ++k) {
         if (list[k].op != OP_VAR_LIT_ADD && list[k].op != OP_VAR_LIT_SUB) continue;
+        int32_t literal = list[k + 1].payload.i;  // 31 bits: its negation fits
+        list[k + 1].number = list[k].op == OP_VAR_LIT_ADD ? literal : -literal;
         switch (list[k + 3].op) {
             case OP_GET_NIP: list[k].op = OP_OFFSET_GET_NIP; break;
             case OP_TAKE_GET: list[k].op = OP_OFFSET_TAKE_GET; break;

@@ -916,7 +916,7 @@ void runItems(void* const** table = nullptr) {
         const Value& s = SLOT(*ip);
         const Value& i = SLOT(ip[1]);
         if (kindOf(i) != INT) goto op_pushvar;
-        int64_t p = ip[2].op == OP_LIT_ADD ? int64_t(i.i) + ip[2].payload.i : int64_t(i.i) - ip[2].payload.i;
+        int64_t p = int64_t(i.i) + ip[2].number;
         if (p < MIN_INT || p > MAX_INT) goto op_pushvar;
         PUSH_ELEMENT_OF_VARIABLE(s, int32_t(p), 6)
     }
@@ -932,7 +932,7 @@ void runItems(void* const** table = nullptr) {
     {                                                                                       \
         const Value& i_ = SLOT(*ip);                                                        \
         if (kindOf(i_) != INT) goto var_lit_position;                                       \
-        int64_t q_ = ip[1].op == OP_LIT_ADD ? int64_t(i_.i) + ip[1].payload.i : int64_t(i_.i) - ip[1].payload.i; \
+        int64_t q_ = int64_t(i_.i) + ip[1].number;                                          \
         if (q_ < MIN_INT || q_ > MAX_INT) goto var_lit_position;                            \
         p = int32_t(q_);                                                                    \
     }
