@@ -110,8 +110,11 @@ enum Op : uint8_t {
     // and the item that takes it, in one step: "get nip" with a list on
     // top, OP_TAKE_GET, "set" and OP_REFILL_SET.
     OP_OFFSET_GET_NIP, OP_OFFSET_TAKE_GET, OP_OFFSET_SET, OP_OFFSET_REFILL_SET,
+    // OP_VAR_LIT_ADD or OP_VAR_LIT_SUB and a store («i 1 + var j»): the sum
+    // goes straight into the variable.
+    OP_VAR_LIT_ADD_STORE, OP_VAR_LIT_SUB_STORE,
 };
-constexpr int OP_COUNT = OP_OFFSET_REFILL_SET + 1;
+constexpr int OP_COUNT = OP_VAR_LIT_SUB_STORE + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

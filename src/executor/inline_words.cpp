@@ -175,7 +175,8 @@ void fuseItems(std::vector<Item>& list) {
     }
     for (size_t k = 0; k + 1 < list.size(); ++k)
         if (readWith(k, OP_PUSHVAR) && list[k + 1].op == OP_GET_NIP) list[k].op = OP_VAR_GET_NIP;
-    // A position «i 1 +» or «i 1 -» and the item that takes it.
+    // A position «i 1 +» or «i 1 -» and the item that takes it; such a sum
+    // and a store.
     for (size_t k = 0; k + 3 < list.size(); ++k) {
         if (list[k].op != OP_VAR_LIT_ADD && list[k].op != OP_VAR_LIT_SUB) continue;
         int32_t literal = list[k + 1].payload.i;  // 31 bits: its negation fits
@@ -185,6 +186,7 @@ void fuseItems(std::vector<Item>& list) {
             case OP_TAKE_GET: list[k].op = OP_OFFSET_TAKE_GET; break;
             case OP_SET: list[k].op = OP_OFFSET_SET; break;
             case OP_REFILL_SET: list[k].op = OP_OFFSET_REFILL_SET; break;
+            case OP_SETVAR: list[k].op = list[k].op == OP_VAR_LIT_ADD ? OP_VAR_LIT_ADD_STORE : OP_VAR_LIT_SUB_STORE; break;
             default: break;
         }
     }

@@ -388,6 +388,7 @@ void runItems(void* const** table = nullptr) {
         &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
         &&op_var_get_nip, &&op_var_offset_get_nip, &&op_endfor_dropped_static,
         &&op_offset_get_nip, &&op_offset_take_get, &&op_offset_set, &&op_offset_refill_set,
+        &&op_var_lit_add_store, &&op_var_lit_sub_store,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -548,6 +549,21 @@ void runItems(void* const** table = nullptr) {
             SKIP(3);                                                     \
         }                                                                \
         goto op_pushvar;                                                 \
+    }
+// «i 1 + var j»: the sum of an integer and the literal into j, the stack
+// untouched (the store is three items on).
+#define VARIABLE_LITERAL_STORE(O, label)                        \
+    label : {                                                   \
+        const Value& v = SLOT(*ip);                             \
+        int32_t r;                                              \
+        if (kindOf(v) == INT && literalResult<O>(v.i, ip[1], r)) { \
+            Value& slot = SLOT(ip[3]);                          \
+            releaseBits(kindOf(slot), slot.bits);               \
+            slot.kind = Kind::Int;                              \
+            slot.bits = uint32_t(r);                            \
+            SKIP(5);                                            \
+        }                                                       \
+        goto op_pushvar;                                        \
     }
 #define ARITHMETIC(O, label)                    \
     label:                                      \
@@ -1353,6 +1369,8 @@ void runItems(void* const** table = nullptr) {
         VARIABLE_LITERAL(OP_LIT_EQ, op_var_lit_eq)
         VARIABLE_LITERAL(OP_LIT_NE, op_var_lit_ne)
         VARIABLE_LITERAL(OP_LIT_MOD, op_var_lit_mod)
+        VARIABLE_LITERAL_STORE(OP_LIT_ADD, op_var_lit_add_store)
+        VARIABLE_LITERAL_STORE(OP_LIT_SUB, op_var_lit_sub_store)
         VARIABLE_OPERAND(OP_ADD, op_var_add)
         VARIABLE_OPERAND(OP_SUB, op_var_sub)
         VARIABLE_OPERAND(OP_MUL, op_var_mul)

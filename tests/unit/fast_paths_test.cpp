@@ -299,6 +299,12 @@ TEST(FastPaths, Variables) {
              "1 var a a var b b \"x\" + var c",
              "1 var a b var a",
              "0 var a 1 var b 10 for drop a b + 7 mod var c b var a c var b endfor a b c pstack",
+             // «i 1 + var j»: the sum straight into the variable.
+             "5 var i i 1 + var i i 2 - var j {1,2} var l i 3 + var l \"s\" var t j 1 - var t i j l t pstack",
+             "1073741823 var i i 1 + var i -1073741824 var j j 1 - var j 0.5 var h h 1 + var h i j h pstack",
+             "\"s\" var i i 1 + var j",
+             "{1} var i i 1 - var i",
+             "0 var n 10 var k k 0 > while n k + var n k 1 - var k k 0 > endwhile n k pstack",
          })
         expectSame(p);
 }
