@@ -119,9 +119,22 @@ struct Total {
     Value value() const { return isFloat ? Value::rawFloat(d) : Value::integer(int32_t(i)); }
 };
 
-// The total of a packed list of integers, without unpacking it.
+// The total of a packed list of integers, without unpacking it. While the
+// magnitudes add up to at most 2^53 every partial sum is exact as a double,
+// so adding the elements one by one by the rules of "+" gives their exact
+// sum: one pass the compiler vectorises. Beyond that, one by one.
 Total packedTotal(const Value& list) {
     Total t;
+    int64_t sum = 0;
+    uint64_t magnitude = 0;  // at most 2^31 a element: no overflow
+    for (int32_t v : list.packedInts()) {
+        sum += v;
+        magnitude += uint64_t(v < 0 ? -int64_t(v) : int64_t(v));
+    }
+    if (magnitude <= uint64_t(1) << 53) {
+        t.normalize(double(sum));
+        return t;
+    }
     for (int32_t v : list.packedInts()) t.add(v);
     return t;
 }
