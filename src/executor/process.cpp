@@ -216,11 +216,13 @@ template <class X>
 
 template <class X>
 [[gnu::always_inline]] inline bool setInPlace(Value& s, int32_t p, X&& x) {
-    if (s.kind == Kind::List && x.isInt() && s.l->isPacked && s.l->refs == 1) {
-        int64_t k = wordPosition(s, p);
-        if (k < 0) return false;
-        s.l->packed[s.l->front + size_t(k)] = x.i;
-        return true;
+    if (s.kind == Kind::List && x.isInt()) {
+        ListObj* l = s.l;
+        size_t k = size_t(uint32_t(p) - 1);  // positions 1 to the length; the rest below
+        if (l->isPacked && l->refs == 1 && k < l->packed.size() - l->front) {
+            l->packed[l->front + k] = x.i;
+            return true;
+        }
     }
     return setInPlaceGeneral(s, p, std::forward<X>(x));
 }
