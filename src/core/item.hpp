@@ -113,8 +113,13 @@ enum Op : uint8_t {
     // OP_VAR_LIT_ADD or OP_VAR_LIT_SUB and a store («i 1 + var j»): the sum
     // goes straight into the variable.
     OP_VAR_LIT_ADD_STORE, OP_VAR_LIT_SUB_STORE,
+    // "/" of two numbers.
+    OP_DIV,
+    // A number literal and "+", "-", "*" or "/" after it, where the integer
+    // forms do not apply (a float literal, or "/"): both in one step.
+    OP_NUM_LIT_ADD, OP_NUM_LIT_SUB, OP_NUM_LIT_MUL, OP_NUM_LIT_DIV,
 };
-constexpr int OP_COUNT = OP_VAR_LIT_SUB_STORE + 1;
+constexpr int OP_COUNT = OP_NUM_LIT_DIV + 1;
 
 constexpr Op opOfKind(ItemKind k) {
     return k == NUMBER || k == STRING ? OP_PUSH

@@ -22,7 +22,7 @@ Op inlineOp(WordHandler h) {
         {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
         {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {lget, OP_GET},
         {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE}, {lput, OP_PUT},
-        {ldel, OP_DEL},      {maxim, OP_MAX},      {minim, OP_MIN},
+        {ldel, OP_DEL},      {maxim, OP_MAX},      {minim, OP_MIN},       {div, OP_DIV},
     };
     for (const Entry& e : table)
         if (e.handler == h) return e.op;
@@ -98,8 +98,12 @@ void fuseItems(std::vector<Item>& list) {
             it.op = OP_LIT_SWAP_SET;
             continue;
         }
-        if (!it.payload.isInt()) continue;
         Op next = list[k + 1].op;
+        if (it.payload.isNumber() && (next == OP_DIV || (!it.payload.isInt() && next >= OP_ADD && next <= OP_MUL))) {
+            it.op = next == OP_DIV ? OP_NUM_LIT_DIV : Op(next - OP_ADD + OP_NUM_LIT_ADD);
+            continue;
+        }
+        if (!it.payload.isInt()) continue;
         bool comparison = next >= OP_LT && next <= OP_NE;
         Op after = k + 2 < list.size() ? list[k + 2].op : OP_CALL;
         if (comparison && ((after == OP_IF && list[k + 2].linked) || after == OP_IF_STATIC)) {

@@ -128,6 +128,29 @@ template <Op O>
     return true;
 }
 
+// x / y for two numbers of kinds kx and ky, by the rules of "/": an
+// integer when two integers divide exactly, else the quotient of the
+// doubles, normalized, as the top. False for anything else (other kinds,
+// or a division of integers by zero, which the handler reports).
+[[gnu::always_inline]] inline bool quotient(uint32_t kx, uint64_t bx, uint32_t ky, uint64_t by, uint32_t& tk,
+                                            uint64_t& tb) {
+    if ((kx | ky) == INT) {
+        int32_t x = int32_t(bx), y = int32_t(by);
+        if (y == 0) return false;
+        if (x % y != 0) {
+            setNumber(double(x) / double(y), tk, tb);
+        } else {
+            int64_t q = int64_t(x) / y;  // out of range only for MIN_INT / -1
+            if (q > MAX_INT) setNumber(double(q), tk, tb);
+            else tk = INT, tb = uint32_t(int32_t(q));
+        }
+        return true;
+    }
+    if ((kx | ky) > FLOAT) return false;
+    setNumber(doubleOf(kx, bx) / doubleOf(ky, by), tk, tb);
+    return true;
+}
+
 inline bool compareWith(Op comparison, int32_t a, int32_t k) {
     switch (comparison) {
         case OP_LT: return a < k;
@@ -391,6 +414,7 @@ void runItems(void* const** table = nullptr) {
         &&op_var_get_nip, &&op_var_offset_get_nip, &&op_endfor_dropped_static,
         &&op_offset_get_nip, &&op_offset_take_get, &&op_offset_set, &&op_offset_refill_set,
         &&op_var_lit_add_store, &&op_var_lit_sub_store,
+        &&op_div, &&op_num_lit_add, &&op_num_lit_sub, &&op_num_lit_mul, &&op_num_lit_div,
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -567,6 +591,16 @@ void runItems(void* const** table = nullptr) {
         }                                                       \
         goto op_pushvar;                                        \
     }
+// A number literal and "+", "-" or "*" after it when the literal is a
+// float: a number on top and the literal, in doubles.
+#define NUMBER_LITERAL(O, label)                                             \
+    label:                                                                   \
+    if (tk <= FLOAT) {                                                       \
+        double x = doubleOf(tk, tb), y = ip->payload.d;                      \
+        setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb); \
+        SKIP(2);                                                             \
+    }                                                                        \
+    goto op_pushnum;
 #define ARITHMETIC(O, label)                    \
     label:                                      \
     if (arithmetic<O>(sp[-2], tk, tb)) {        \
@@ -776,6 +810,18 @@ void runItems(void* const** table = nullptr) {
         ARITHMETIC(OP_ADD, op_add)
         ARITHMETIC(OP_SUB, op_sub)
         ARITHMETIC(OP_MUL, op_mul)
+        NUMBER_LITERAL(OP_ADD, op_num_lit_add)
+        NUMBER_LITERAL(OP_SUB, op_num_lit_sub)
+        NUMBER_LITERAL(OP_MUL, op_num_lit_mul)
+    op_div:
+        if (quotient(kindOf(sp[-2]), sp[-2].bits, tk, tb, tk, tb)) {
+            --sp;  // a was a number
+            NEXT();
+        }
+        goto op_call;
+    op_num_lit_div:
+        if (quotient(tk, tb, kindOf(ip->payload), ip->payload.bits, tk, tb)) SKIP(2);
+        goto op_pushnum;
         COMPARISON(OP_LT, op_lt)
         COMPARISON(OP_GT, op_gt)
         COMPARISON(OP_LE, op_le)
