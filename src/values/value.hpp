@@ -33,6 +33,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace zarvex {
 
@@ -203,7 +206,16 @@ static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");
 inline size_t ListObj::length() const { return (isPacked ? packed.size() : items.size()) - front; }
 
 // Normalization of a numeric result (see above).
-inline bool fitsInt(double v) { return v >= MIN_INT && v <= MAX_INT && v == double(int32_t(v)); }
+inline bool fitsInt(double v) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The truncation gives INT64_MIN for a NaN and for what lies beyond
+    // int64, both out of range: one conversion, one range test, one compare.
+    int64_t t = _mm_cvttsd_si64(_mm_set_sd(v));
+    return uint64_t(t - MIN_INT) <= uint64_t(MAX_INT - MIN_INT) && double(t) == v;
+#else
+    return v >= MIN_INT && v <= MAX_INT && v == double(int32_t(v));
+#endif
+}
 
 inline Value Value::number(double v) {
     if (v >= MIN_INT && v <= MAX_INT) {
