@@ -553,6 +553,8 @@ void runItems(void* const** table = nullptr) {
         goto op_dup;                                         \
     }
 // A variable read and the word after it: «s i +».
+// In "+", "-" and "*" any two numbers (a float, or integers whose result
+// leaves the range) meet in doubles, as the word would take them.
 #define VARIABLE_OPERAND(O, label)                                          \
     label : {                                                               \
         const Value& v = SLOT(*ip);                                         \
@@ -560,6 +562,13 @@ void runItems(void* const** table = nullptr) {
         if ((tk | kindOf(v)) == INT && integerResult<O>(int32_t(tb), v.i, r)) { \
             tb = uint32_t(r);                                               \
             SKIP(2);                                                        \
+        }                                                                   \
+        if constexpr (O == OP_ADD || O == OP_SUB || O == OP_MUL) {          \
+            if ((tk | kindOf(v)) <= FLOAT) [[unlikely]] {                   \
+                double x = doubleOf(tk, tb), y = doubleOf(kindOf(v), v.bits); \
+                setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb); \
+                SKIP(2);                                                    \
+            }                                                               \
         }                                                                   \
         goto op_pushvar;                                                    \
     }

@@ -292,6 +292,12 @@ TEST(FastPaths, Variables) {
              "0 var i 0 var s 100 for drop i 1 + var i s i + 97 mod var s endfor i s pstack",
              "3 var t 0.5 var h 1073741823 var m \"s\" var z 5 t + 5 t - 5 t * 5 t < 5 t <> 5 h + 5 h < 1 m + pstack",
              "1 var t 2 t * t * 1073741823 t * pstack",
+             // «s i +» with floats, or integers whose result leaves the range.
+             "0.5 var h 3 var t 65536 var b 2.5 h + 2.5 h - 2.5 h * 1 h - 0.5 t * 65536 b * -1073741824 t - 0.5 h + pstack",
+             "1e308 var h 1e308 h * -0.0 var z 0 z * 0.1 var a 0.2 a + pstack",
+             "\"s\" var z 0.5 z +",
+             "0.5 var h {1} h *",
+             "0.5 var h h *",
              "5 var t 5 t == 5 t >= 6 t > 4 t <= pstack",
              "\"s\" var z 1 z +",
              "{1} var z 1 z <",
