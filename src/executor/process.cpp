@@ -151,6 +151,13 @@ template <Op O>
     return true;
 }
 
+// The order of two doubles as the comparison words take it: -1, 0 or 1,
+// and -1 when either is a NaN.
+inline int numberOrder(double x, double y) {
+    if (x != x || y != y) return -1;
+    return (x > y) - (x < y);
+}
+
 inline bool compareWith(Op comparison, int32_t a, int32_t k) {
     switch (comparison) {
         case OP_LT: return a < k;
@@ -617,12 +624,23 @@ void runItems(void* const** table = nullptr) {
         NEXT();                                 \
     }                                           \
     goto op_call;
+// The orderings of two numbers one of which is a float meet in doubles
+// too (a NaN is less than anything, in either order, as for the words).
 #define COMPARISON(O, label)                                              \
     label:                                                                \
     if ((kindOf(sp[-2]) | tk) == INT) {                                   \
         tb = uint32_t(compareWith(O, sp[-2].i, int32_t(tb)));             \
         --sp;                                                             \
         NEXT();                                                           \
+    }                                                                     \
+    if constexpr (O != OP_EQ && O != OP_NE) {                             \
+        if ((kindOf(sp[-2]) | tk) <= FLOAT) {                             \
+            int c = numberOrder(doubleOf(kindOf(sp[-2]), sp[-2].bits), doubleOf(tk, tb)); \
+            tk = INT;                                                     \
+            tb = O == OP_LT ? c < 0 : O == OP_GT ? c > 0 : O == OP_LE ? c <= 0 : c >= 0; \
+            --sp;                                                         \
+            NEXT();                                                       \
+        }                                                                 \
     }                                                                     \
     goto op_call;
 

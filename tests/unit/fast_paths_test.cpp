@@ -82,6 +82,12 @@ TEST(FastPaths, ArithmeticAndComparisons) {
              "1 2 + 7 3 - 6 7 * 1073741823 1 + -1073741824 1 - 65536 65536 * pstack",
              "0.5 1 + 2 0.25 - 1.5 1.5 * 0.5 0.5 + 1e300 1e300 * pstack",
              "1 2 < 2 1 < 3 3 <= 4 3 >= 5 5 == 5 6 <> 1.5 2 < pstack",
+             // Orderings with a float, and a NaN (less than anything, either way).
+             "1.5 2 < 2 1.5 < 1.5 1.5 <= 2.5 3 >= 0.5 0.25 > 1e400 1e308 > -1e400 0 < 2.5 2.5 == 2.5 2 <> pstack",
+             "1e400 1e400 - var n n 1 < 1 n < n 1 > 1 n > n 1 <= n 1 >= n n < n n >= n 0.5 == pstack",
+             "0.5 \"a\" <",
+             "{1} 0.5 >=",
+             "0.5 <",
              "7 3 mod -7 3 mod 7 -3 mod 1 not 0 not 0.5 not pstack",
              "5 1000003 mod -5 1000003 mod 10 3 + 10 3 - 10 3 * 10 3 < 10 3 == pstack",
              "1073741823 1 + 5 dup 1 - dup 1 > 1073741823 dup 1 + pstack",
