@@ -96,6 +96,21 @@ inline void setNumber(double r, uint32_t& tk, uint64_t& tb) {
     }
 }
 
+// x op y for op one of "+", "-" and "*" (int64_t or double operands).
+template <Op O, class T>
+[[gnu::always_inline]] inline T combined(T x, T y) {
+    static_assert(O == OP_ADD || O == OP_SUB || O == OP_MUL, "an arithmetic word");
+    return O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y;
+}
+
+// A variable's slot takes a number or a value the stack held (its old
+// value released): the store of "var".
+inline void store(Value& slot, uint32_t k, uint64_t b) {
+    releaseBits(kindOf(slot), slot.bits);
+    slot.kind = Kind(k);
+    slot.bits = b;
+}
+
 // a op b for the value a below the top and the top b, by the rules of "+",
 // "-" and "*": integers exactly (a float when the result leaves the range),
 // other numbers in doubles. The result replaces b as the top; false for
@@ -105,7 +120,7 @@ template <Op O>
     uint32_t ka = kindOf(a);
     if ((ka | tk) == INT) {
         int64_t x = a.i, y = int32_t(tb);
-        int64_t r = O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y;
+        int64_t r = combined<O>(x, y);
         if (r >= MIN_INT && r <= MAX_INT) {
             tb = uint32_t(int32_t(r));
         } else {
@@ -124,7 +139,7 @@ template <Op O>
         x = a.asDouble();
         y = doubleOf(tk, tb);
     }
-    setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb);
+    setNumber(combined<O>(x, y), tk, tb);
     return true;
 }
 
@@ -148,6 +163,16 @@ template <Op O>
     }
     if ((kx | ky) > FLOAT) return false;
     setNumber(doubleOf(kx, bx) / doubleOf(ky, by), tk, tb);
+    return true;
+}
+
+// «i L +» or «i L -» as a position p: i an integer, the literal item's
+// signed literal added (see fuseItems), the sum in the integer range.
+[[gnu::always_inline]] inline bool offsetPosition(const Value& i, const Item& literal, int32_t& p) {
+    if (kindOf(i) != INT) return false;
+    int64_t q = int64_t(i.i) + literal.number;
+    if (q < MIN_INT || q > MAX_INT) return false;
+    p = int32_t(q);
     return true;
 }
 
@@ -177,7 +202,7 @@ static_assert(OP_LIT_NE - OP_LIT_LT == OP_NE - OP_LT && OP_LIT_LT - OP_LIT_ADD =
 template <Op O>
 [[gnu::always_inline]] inline bool integerResult(int32_t a, int32_t b, int32_t& result) {
     if constexpr (O == OP_ADD || O == OP_SUB || O == OP_MUL) {
-        int64_t r = O == OP_ADD ? int64_t(a) + b : O == OP_SUB ? int64_t(a) - b : int64_t(a) * b;
+        int64_t r = combined<O>(int64_t(a), int64_t(b));
         if (r < MIN_INT || r > MAX_INT) return false;
         result = int32_t(r);
     } else {
@@ -541,7 +566,7 @@ void runItems(void* const** table = nullptr) {
         if constexpr (O == OP_LIT_ADD || O == OP_LIT_SUB || O == OP_LIT_MUL) { \
             if (tk == FLOAT) { /* a float and the literal */ \
                 double x = doubleOf(FLOAT, tb), y = ip->payload.i; \
-                setNumber(O == OP_LIT_ADD ? x + y : O == OP_LIT_SUB ? x - y : x * y, tk, tb); \
+                setNumber(combined<Op(O - OP_LIT_ADD + OP_ADD)>(x, y), tk, tb); \
                 SKIP(2);                                     \
             }                                                \
         }                                                    \
@@ -571,9 +596,9 @@ void runItems(void* const** table = nullptr) {
             SKIP(2);                                                        \
         }                                                                   \
         if constexpr (O == OP_ADD || O == OP_SUB || O == OP_MUL) {          \
-            if ((tk | kindOf(v)) <= FLOAT) [[unlikely]] {                   \
+            if ((tk | kindOf(v)) <= FLOAT) {                                \
                 double x = doubleOf(tk, tb), y = doubleOf(kindOf(v), v.bits); \
-                setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb); \
+                setNumber(combined<O>(x, y), tk, tb);                       \
                 SKIP(2);                                                    \
             }                                                               \
         }                                                                   \
@@ -599,10 +624,7 @@ void runItems(void* const** table = nullptr) {
         const Value& v = SLOT(*ip);                             \
         int32_t r;                                              \
         if (kindOf(v) == INT && literalResult<O>(v.i, ip[1], r)) { \
-            Value& slot = SLOT(ip[3]);                          \
-            releaseBits(kindOf(slot), slot.bits);               \
-            slot.kind = Kind::Int;                              \
-            slot.bits = uint32_t(r);                            \
+            store(SLOT(ip[3]), INT, uint32_t(r));               \
             SKIP(5);                                            \
         }                                                       \
         goto op_pushvar;                                        \
@@ -613,7 +635,7 @@ void runItems(void* const** table = nullptr) {
     label:                                                                   \
     if (tk <= FLOAT) {                                                       \
         double x = doubleOf(tk, tb), y = ip->payload.d;                      \
-        setNumber(O == OP_ADD ? x + y : O == OP_SUB ? x - y : x * y, tk, tb); \
+        setNumber(combined<O>(x, y), tk, tb);                                \
         SKIP(2);                                                             \
     }                                                                        \
     goto op_pushnum;
@@ -763,10 +785,7 @@ void runItems(void* const** table = nullptr) {
     // and the loop skips the name.
     op_setvar:
         if (tk != GUARD) {
-            Value& slot = SLOT(*ip);
-            releaseBits(kindOf(slot), slot.bits);
-            slot.kind = Kind(tk);
-            slot.bits = tb;
+            store(SLOT(*ip), tk, tb);
             POP_TOP();
             SKIP(2);
         }
@@ -778,7 +797,7 @@ void runItems(void* const** table = nullptr) {
     op_takevar_copy: {
         const Value& from = SLOT(*ip);
         if (kindOf(from) <= FLOAT) {
-            Value& to = SLOT(ip[1]);
+            Value& to = SLOT(ip[1]);  // store() by hand: through it GCC lays out the loop worse
             releaseBits(kindOf(to), to.bits);
             to.kind = from.kind;
             to.bits = from.bits;
@@ -1005,11 +1024,9 @@ void runItems(void* const** table = nullptr) {
     // The position is «i 1 +» or «i 1 -» (an integer result only).
     op_var_offset_get_nip: {
         const Value& s = SLOT(*ip);
-        const Value& i = SLOT(ip[1]);
-        if (kindOf(i) != INT) goto op_pushvar;
-        int64_t p = int64_t(i.i) + ip[2].number;
-        if (p < MIN_INT || p > MAX_INT) goto op_pushvar;
-        PUSH_ELEMENT_OF_VARIABLE(s, int32_t(p), 6)
+        int32_t p;
+        if (!offsetPosition(SLOT(ip[1]), ip[2], p)) goto op_pushvar;
+        PUSH_ELEMENT_OF_VARIABLE(s, p, 6)
     }
 #undef PUSH_ELEMENT_OF_VARIABLE
 
@@ -1018,15 +1035,9 @@ void runItems(void* const** table = nullptr) {
     // integer and the sum is one; else, and whenever the fast path does not
     // apply, the read, the sum and the item that takes the position run one
     // by one.
-#define OFFSET_POSITION(p)                                                                  \
-    int32_t p;                                                                              \
-    {                                                                                       \
-        const Value& i_ = SLOT(*ip);                                                        \
-        if (kindOf(i_) != INT) goto var_lit_position;                                       \
-        int64_t q_ = int64_t(i_.i) + ip[1].number;                                          \
-        if (q_ < MIN_INT || q_ > MAX_INT) goto var_lit_position;                            \
-        p = int32_t(q_);                                                                    \
-    }
+#define OFFSET_POSITION(p) \
+    int32_t p;             \
+    if (!offsetPosition(SLOT(*ip), ip[1], p)) goto var_lit_position;
     var_lit_position:
         goto op_pushvar;
 
