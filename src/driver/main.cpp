@@ -12,6 +12,7 @@
 #include "driver/run.hpp"
 #include "driver/session.hpp"
 #include "driver/threads.hpp"
+#include "driver/word_help.hpp"
 #include "platform/platform.hpp"
 #include "tools/check.hpp"
 
@@ -48,6 +49,24 @@ void printWords() {
     for (const auto& name : names) std::printf("%s\n", name.c_str());
 }
 
+// The general help, or the entry of one word; a program's name after
+// --help (a name with a dot or a slash that is no word) shows the general
+// help.
+int help(const std::string& word) {
+    std::string text;
+    bool found = !word.empty() && zarvex::wordHelp(word, text);
+    if (word.empty() || (!found && word.find_first_of("./") != std::string::npos)) {
+        std::fputs(zarvex::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (!found) {
+        zarvex::platform::err(text);
+        return 1;
+    }
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -58,7 +77,7 @@ int main(int argc, char** argv) try {
     zarvex::applyEnvironment(invocation);
     switch (invocation.action) {
         case Action::Stop: return invocation.status;
-        case Action::Help: std::fputs(zarvex::helpText().c_str(), stdout); return 0;
+        case Action::Help: return help(invocation.helpWord);
         case Action::Version: std::fputs("zarvex 1.3\n", stdout); return 0;
         case Action::Words: printWords(); return 0;
         case Action::Check: {

@@ -12,8 +12,12 @@ using Action = Invocation::Action;
 using Source = Invocation::Source;
 
 const OptionRow OptionTable[] = {
-    {"-h", "--help", OptionRow::NO_VALUE, nullptr, "show this help and exit", false,
-     [](Invocation& how, const std::string&) { how.action = Action::Help; }},
+    {"-h", "--help", OptionRow::OPTIONAL, "WORD", "show this help (or the entry of WORD: --help dup) and exit",
+     false,
+     [](Invocation& how, const std::string& word) {
+         how.action = Action::Help;
+         how.helpWord = word;
+     }},
     {"-v", "--version", OptionRow::NO_VALUE, nullptr, "show the version and exit", false,
      [](Invocation& how, const std::string&) { how.action = Action::Version; }},
     {"-i", nullptr, OptionRow::NO_VALUE, nullptr, "interactive session (after running the program, if given)", false,
@@ -160,6 +164,7 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
         how.program = argv[k++];
     }
     how.arguments.assign(argv.begin() + std::min(k, argv.size()), argv.end());
+    if (how.action == Action::Help && how.helpWord.empty() && how.source == Source::File) how.helpWord = how.program;
     if (how.action == Action::Check && how.source != Source::File) stop(how, "--check takes program files");
     if (how.showEffects && how.action != Action::Check) stop(how, "--effects goes with --check");
     if (how.trace && how.profile) stop(how, "--trace and --profile do not go together");

@@ -22,6 +22,7 @@ struct Invocation {
     std::string traceWords;
     bool profile = false;                // --profile[=OUT]
     std::string profileOut;
+    std::string helpWord;                // --help WORD
     int status = 0;                      // Stop: the exit status
 
     // The command line the program sees through "argument": the
