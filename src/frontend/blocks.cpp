@@ -79,7 +79,10 @@ std::vector<Item> preprocess2(std::vector<Item> list) {
             if (e >= n) {
                 frontEndToken = int32_t(oitems.size()) + 1;
                 frontEndNotes.openedAt = list[p].token - 1;  // the "def"
-                failReading(int64_t(n) + 1, int64_t(n));
+                // The walk reads one past the end of the list as it stands
+                // once the definitions before this one are cut out of it.
+                int64_t length = int64_t(n) - int64_t(p - rest.size());
+                failReading(length + 1, length);
             }
             if (list[e].kind == WORD && list[e].handler == nothing) break;
             if (list[e].kind == DEFWORD) frontEndNotes.nested.push_back({list[e].token - 1, list[p].token - 1});
