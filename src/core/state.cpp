@@ -31,6 +31,7 @@ std::vector<TokenOrigin> tokenOrigins;
 std::string sourceText;
 FrontEndNotes frontEndNotes;
 bool diagnosticsOn = false;
+bool exactOutput = true;
 std::vector<VariableLoan> loans;
 FrameStack<OpenHole> openHoles;
 bool generalPathsOnly = false;

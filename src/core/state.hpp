@@ -178,12 +178,21 @@ struct FrontEndNotes {
     std::vector<NestedDefinition> nested;
     // "for" tokens that no "endfor" follows.
     std::vector<int32_t> unclosedFors;
+    // "if" and "while" tokens whose block no "endif" or "endwhile" closes.
+    std::vector<int32_t> unclosedBlocks;
 };
 extern FrontEndNotes frontEndNotes;
 
 // Whether the notes for people are written on standard error (the driver
 // decides before the run; resetState() keeps it).
 extern bool diagnosticsOn;
+// Whether the run keeps byte for byte to the language's own texts and
+// statuses (--exact, ZARVEX_DIAGNOSTICS=0, and every run that does not
+// come from the command line). Otherwise a failure and a cut at an
+// unrecognized token write one line "zarvex: FILE:LINE:COL: MESSAGE" on
+// standard error, and a program cut short that then fails ends with
+// status 1 as one that ends normally does. resetState() keeps it.
+extern bool exactOutput;
 
 // Whether the executor runs every item through its general path (handlers,
 // plain pushes and calls, frames for every block) instead of its fused and

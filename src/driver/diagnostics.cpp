@@ -51,13 +51,39 @@ std::string quoteLine(int32_t token) {
     return lead + line + "\n" + mark + "\n";
 }
 
-// "FILE:LINE:COL: headline" and the quoted line.
-std::string located(int32_t token, const std::string& headline) {
+// "zarvex: FILE:LINE:COL: headline": the one line that a failure or a cut
+// always writes (unless the output is exact).
+std::string summaryLine(int32_t token, const std::string& headline) {
     std::string place = tokenPlace(token);
-    std::string s = (place.empty() ? std::string("zarvex") : place) + ": " + headline + "\n" + quoteLine(token);
+    return "zarvex: " + (place.empty() ? "" : place + ": ") + headline + "\n";
+}
+
+// "FILE:LINE:COL: headline" and the quoted line; the summary line itself
+// when summary is set.
+std::string located(int32_t token, const std::string& headline, bool summary = false) {
+    std::string place = tokenPlace(token);
+    std::string s = summary ? summaryLine(token, headline)
+                            : (place.empty() ? std::string("zarvex") : place) + ": " + headline + "\n";
+    s += quoteLine(token);
     for (const std::string& from : includedFrom(token)) s += "  included from " + from + "\n";
     return s;
 }
+
+// Whether a block opened at the token lost its closer to the cut at an
+// unrecognized token: the opener stands before the cut, and the closer
+// comes in the text that the cut left unread.
+bool closerCutOff(int32_t opener, const std::string& closer) {
+    if (unrecognizedToken <= 0 || opener >= unrecognizedToken) return false;
+    for (size_t k = size_t(unrecognizedToken); k < oitems.size(); ++k)
+        if (foldText(oitems[k]) == closer) return true;
+    return false;
+}
+
+std::string cutHeadline() {
+    return quoted(oitems[unrecognizedToken - 1]) + " is not a word, a variable or a number";
+}
+
+bool hasCut() { return unrecognizedToken > 0 && size_t(unrecognizedToken) <= oitems.size(); }
 
 std::string userWordName(int32_t id) {
     int32_t index = userWordIndex(id);
@@ -280,14 +306,14 @@ std::string callChain() {
     return s;
 }
 
-// The notes on the unrecognized token, cut definitions and open loops.
+// The notes on the unrecognized token, cut definitions and open blocks.
 std::string frontEndNotesText() {
     std::string s;
-    if (unrecognizedToken > 0 && size_t(unrecognizedToken) <= oitems.size()) {
+    if (hasCut()) {
         int32_t t = unrecognizedToken;
         const std::string& token = oitems[t - 1];
         std::string folded = foldText(token);
-        s += located(t, quoted(token) + " is not a word, a variable or a number");
+        s += located(t, cutHeadline(), true);
         for (size_t k = size_t(t); k + 1 < oitems.size(); ++k)
             if (foldText(oitems[k]) == "def" && foldText(oitems[k + 1]) == folded) {
                 s += "  " + quoted(token) + " is defined further on, at " + tokenPlace(int32_t(k + 1)) +
@@ -312,8 +338,61 @@ std::string frontEndNotesText() {
     for (const auto& n : frontEndNotes.nested)
         s += located(n.inner, "this def begins inside another definition") + "  " + nestedExplanation(n) + "\n";
     for (int32_t t : frontEndNotes.unclosedFors)
-        s += located(t, "this \"for\" has no \"endfor\": its loop never repeats");
+        s += located(t, closerCutOff(t, "endfor") ? "this \"for\" lost its \"endfor\" to the cut at " +
+                                                        tokenPlace(unrecognizedToken) + ": its loop never repeats"
+                                                  : "this \"for\" has no \"endfor\": its loop never repeats");
+    // Only a program that runs reaches its blocks.
+    for (int32_t t : frontEndDone ? frontEndNotes.unclosedBlocks : std::vector<int32_t>{}) {
+        std::string opener = foldText(tokenAtPosition(t)), closer = opener == "if" ? "endif" : "endwhile";
+        if (closerCutOff(t, closer))
+            s += located(t, "this " + quoted(opener) + " lost its " + quoted(closer) + " to the cut at " +
+                                tokenPlace(unrecognizedToken) + ": the program fails when it reaches it");
+        else
+            s += located(t, "this " + quoted(opener) + " has no " + quoted(closer) +
+                                ": the program fails when it reaches it (failure 81)");
+    }
     return s;
+}
+
+// What a failure is called in its headline: its message, or, for one that
+// the cut at an unrecognized token caused (a definition or block that lost
+// its closer to it), what the cut did, with the message after it.
+std::string failureHeadline(const Failure& f, const Item* it, const std::string& word) {
+    if (!frontEndDone) {
+        int32_t opened = frontEndNotes.openedAt;
+        if (opened > 0 && foldText(tokenAtPosition(opened)) == "def" && closerCutOff(opened, "enddef"))
+            return "the definition of " + quoted(foldText(tokenAtPosition(opened + 1))) +
+                   " lost its enddef to the cut at " + tokenPlace(unrecognizedToken) + " (" + f.message + ")";
+        return f.message;
+    }
+    if (f.number == 81 && it && (word == "if" || word == "while")) {
+        std::string closer = word == "if" ? "endif" : "endwhile";
+        if (closerCutOff(it->token, closer))
+            return "this " + quoted(word) + " lost its " + quoted(closer) + " to the cut at " +
+                   tokenPlace(unrecognizedToken) + " (" + f.message + ")";
+    }
+    return f.message;
+}
+
+// Where the failure points, what it is, and whether the cut caused it.
+struct FailurePlace {
+    const Item* it;
+    int32_t token, shown;
+    std::string word, headline;
+    bool causedByCut;
+};
+
+FailurePlace placeOfFailure(const Failure& f) {
+    FailurePlace p;
+    p.it = failingItem();
+    p.token = frontEndDone ? (p.it ? p.it->token : 0) : frontEndToken;
+    int32_t last = int32_t(oitems.size());
+    p.word = foldText(tokenAtPosition(p.token));
+    p.shown = p.token;
+    if (p.token > last) p.shown = frontEndNotes.openedAt > 0 ? frontEndNotes.openedAt : last;
+    p.headline = failureHeadline(f, p.it, p.word);
+    p.causedByCut = p.headline != f.message;
+    return p;
 }
 
 }  // namespace
@@ -329,23 +408,33 @@ std::vector<std::string> knownNames() {
 
 std::string failureDiagnostics(const Failure& f) {
     std::string s = frontEndDone ? "" : frontEndNotesText();
-    const Item* it = failingItem();
-    int32_t token = frontEndDone ? (it ? it->token : 0) : frontEndToken;
-    int32_t last = int32_t(oitems.size());
-    std::string word = foldText(tokenAtPosition(token));
-    int32_t shown = token;
-    if (token > last) shown = frontEndNotes.openedAt > 0 ? frontEndNotes.openedAt : last;
-    s += located(shown, f.message);
-    std::string meaning = frontEndDone ? explainRunTime(f, it, word) : explainFrontEnd(word);
-    if (meaning.empty() && shown == token) meaning = "the failing token is " + quoted(tokenAtPosition(token));
+    FailurePlace p = placeOfFailure(f);
+    s += located(p.shown, p.headline, true);
+    std::string meaning;
+    if (p.causedByCut)
+        meaning = "a consequence of the unrecognized token at " + tokenPlace(unrecognizedToken) +
+                  ", where the program was cut short: mend that token and this goes too";
+    else
+        meaning = frontEndDone ? explainRunTime(f, p.it, p.word) : explainFrontEnd(p.word);
+    if (meaning.empty() && p.shown == p.token) meaning = "the failing token is " + quoted(tokenAtPosition(p.token));
     if (!meaning.empty()) s += "  " + meaning + "\n";
     s += callChain();
     s += "  the crash log ex.err holds the report with the stack and every variable";
     return "\n" + s;
 }
 
+std::string failureSummary(const Failure& f) {
+    std::string s = !frontEndDone && hasCut() ? summaryLine(unrecognizedToken, cutHeadline()) : "";
+    FailurePlace p = placeOfFailure(f);
+    s += summaryLine(p.shown, p.headline);
+    s.pop_back();
+    return "\n" + s;
+}
+
 void printFrontEndDiagnostics() {
-    std::string s = frontEndNotesText();
+    std::string s;
+    if (diagnosticsOn) s = frontEndNotesText();
+    else if (!exactOutput && hasCut()) s = summaryLine(unrecognizedToken, cutHeadline());
     if (!s.empty()) platform::err(s);
 }
 

@@ -18,10 +18,18 @@ namespace zarvex {
 // one; the failure path calls it.
 std::string failureDiagnostics(const Failure& f);
 
-// After the front end has finished: the token it stopped at (with the
-// names it may have meant), definitions cut short by the next "def", and
-// "for" loops without "endfor". Writes them on standard error, when there
-// are any; call it before the program runs.
+// The one-line form of the same for output that is not for a terminal:
+// "zarvex: FILE:LINE:COL: MESSAGE" (after the line of the token the front
+// end stopped at, for a failure in the front end). Starts with a line feed
+// and ends without one.
+std::string failureSummary(const Failure& f);
+
+// After the front end has finished, with the diagnostics on: the token it
+// stopped at (with the names it may have meant), definitions cut short by
+// the next "def", and blocks ("for", "if", "while") that never close;
+// otherwise, unless the output is exact, the one line of the token it
+// stopped at. Writes them on standard error, when there are any; call it
+// before the program runs.
 void printFrontEndDiagnostics();
 
 // For a run without a program: how to name one.

@@ -31,7 +31,7 @@ std::vector<std::string> arguments;
 
 int interpreterBody() try {
     if (invocation.action == zarvex::Invocation::Action::Session) {
-        zarvex::diagnosticsOn = true;  // the interactive mode always explains
+        zarvex::diagnosticsOn = !invocation.exact;  // the interactive mode explains
         return zarvex::runSession(invocation);
     }
     zarvex::runInterpreter(invocation, arguments[0]);

@@ -31,7 +31,16 @@ const OptionRow OptionTable[] = {
      }},
     {nullptr, "--diagnostics", OptionRow::NO_VALUE, nullptr,
      "explain failures on standard error (on by default when it is a terminal)", false,
-     [](Invocation& how, const std::string&) { how.diagnostics = true; }},
+     [](Invocation& how, const std::string&) {
+         how.diagnostics = true;
+         how.exact = false;
+     }},
+    {nullptr, "--exact", OptionRow::NO_VALUE, nullptr,
+     "only the language's own output: no line for people on standard error, statuses unchanged", false,
+     [](Invocation& how, const std::string&) {
+         how.exact = true;
+         how.diagnostics = false;
+     }},
     {nullptr, "--no-wait", OptionRow::NO_VALUE, nullptr, "do not wait for a key at the exit prompt", false,
      [](Invocation& how, const std::string&) { how.noWait = true; }},
     {nullptr, "--words", OptionRow::NO_VALUE, nullptr, "list the predefined words and exit", false,
@@ -59,7 +68,7 @@ const OptionRow OptionTable[] = {
 const size_t OptionCount = sizeof OptionTable / sizeof OptionTable[0];
 
 const EnvironmentRow EnvironmentTable[] = {
-    {"ZARVEX_DIAGNOSTICS", "1: as --diagnostics"},
+    {"ZARVEX_DIAGNOSTICS", "1: as --diagnostics; 0: as --exact"},
     {"ZARVEX_NO_WAIT", "1: as --no-wait"},
     {"COMSPEC", "the command interpreter of \"cmd\" (default /bin/sh -c)"},
     {"TERM", "\"dumb\": no colour in the failure report"},
@@ -174,7 +183,10 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
 }
 
 void applyEnvironment(Invocation& how) {
-    if (turnedOn("ZARVEX_DIAGNOSTICS")) how.diagnostics = true;
+    // The command line's --diagnostics or --exact goes before the variable.
+    const char* d = std::getenv("ZARVEX_DIAGNOSTICS");
+    if (!how.diagnostics && !how.exact && d && std::strcmp(d, "0") == 0) how.exact = true;
+    if (!how.exact && turnedOn("ZARVEX_DIAGNOSTICS")) how.diagnostics = true;
     if (turnedOn("ZARVEX_NO_WAIT")) how.noWait = true;
 }
 

@@ -15,7 +15,8 @@ struct Invocation {
     Source source = Source::None;
     std::string program;                 // the path, or the text given to -e
     std::vector<std::string> arguments;  // everything after the program
-    bool diagnostics = false;            // --diagnostics or ZARVEX_DIAGNOSTICS
+    bool diagnostics = false;            // --diagnostics or ZARVEX_DIAGNOSTICS=1
+    bool exact = false;                  // --exact or ZARVEX_DIAGNOSTICS=0
     bool noWait = false;                 // --no-wait or ZARVEX_NO_WAIT
     bool showEffects = false;            // --effects (with --check)
     bool trace = false;                  // --trace[=WORDS]

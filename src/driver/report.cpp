@@ -239,6 +239,7 @@ int report_error(int) {
     r += yellow + tokenText(L) + normal;
     r += " ..";
     if (diagnosticsOn && shownFailure) r += failureDiagnostics(*shownFailure);
+    else if (!exactOutput && shownFailure) r += failureSummary(*shownFailure);
     if (reportReturns) {
         err(r + "\n");
         return 0;
@@ -270,7 +271,9 @@ void failurePath(const Failure& f) {
     }
     shownFailure = nullptr;
     if (reportReturns) throw FailureShown{f.number};
-    platform::exitProcess(f.number);
+    // A program cut short at an unrecognized token ends with status 1,
+    // also when its shortened form fails.
+    platform::exitProcess(!exactOutput && unrecognizedToken != 0 ? 1 : f.number);
 }
 
 }  // namespace zarvex

@@ -50,7 +50,7 @@ template <class Compile>
 void runGuarded(Compile compile) {
     withFailurePath([&] {
         compile();
-        if (diagnosticsOn) printFrontEndDiagnostics();
+        printFrontEndDiagnostics();
         runProgram();
         // A program cut short at a token the front end did not recognize
         // has not done what it says, even when its shortened form ran well.
@@ -118,7 +118,8 @@ int runText(const std::string& source, const std::vector<std::string>& args) {
 void runInterpreter(const Invocation& how, const std::string& interpreter) {
     using Source = Invocation::Source;
     startUp(platform::fastCounter());
-    diagnosticsOn = how.diagnostics || platform::isTerminal(platform::STDERR);
+    exactOutput = how.exact;
+    diagnosticsOn = !how.exact && (how.diagnostics || platform::isTerminal(platform::STDERR));
     noWait = how.noWait;
     cmdline = how.programCommandLine(interpreter);
     if (how.trace) {

@@ -68,7 +68,7 @@ void runEntry(const std::string& text) {
     entryItems = std::make_unique<std::vector<Item>>(preprocess2(preprocess1_5(preprocessMore(text))));
     installItems(*entryItems, readiedBodies);
     readiedBodies = bodyStore.size();
-    if (diagnosticsOn) printFrontEndDiagnostics();  // a typo, a definition cut short
+    printFrontEndDiagnostics();  // a typo, a definition cut short
     process();
 }
 

@@ -1,6 +1,7 @@
 // Block linking, variable resolution and definition extraction.
 #include "frontend/blocks.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/failure.hpp"
@@ -39,6 +40,14 @@ void BlockLinker::link(const std::string& word, std::vector<Item>& list) {
     } else if (word == "endwhile") {
         close(whileBlocks, list, position);
     }
+}
+
+std::vector<int32_t> BlockLinker::openTokens(const std::vector<Item>& list) const {
+    std::vector<int32_t> tokens;
+    for (const Record& r : ifBlocks) tokens.push_back(list[r.opener - 1].token);
+    for (const Record& r : whileBlocks) tokens.push_back(list[r.opener - 1].token);
+    std::sort(tokens.begin(), tokens.end());
+    return tokens;
 }
 
 std::unordered_map<std::string, int32_t>& variableSlots() {

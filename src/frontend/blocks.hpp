@@ -13,6 +13,8 @@ class BlockLinker {
 public:
     // Called for a block word just before its item is appended to list.
     void link(const std::string& word, std::vector<Item>& list);
+    // The tokens of the openers still open, in the order of the list.
+    std::vector<int32_t> openTokens(const std::vector<Item>& list) const;
 
 private:
     struct Record {

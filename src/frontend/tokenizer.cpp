@@ -165,6 +165,7 @@ std::vector<Item> preprocessMore(const std::string& text) {
         unrecognizedToken = pitem;
         break;
     }
+    frontEndNotes.unclosedBlocks = linker.openTokens(list);
     delete wordDictionary;
     wordDictionary = nullptr;
     return list;

@@ -33,16 +33,20 @@ line. Blank lines right before a "%% case" line only separate cases.
                        standard output and status, and its standard error
                        must hold these lines, and apart from them (and one
                        line feed next to them) the first run's standard error
-                       (a case may have several such blocks, in the order
-                       they appear)
+                       without its summary lines ("zarvex: FILE:LINE:COL:
+                       ...", which the diagnostics hold) (a case may have
+                       several such blocks, in the order they appear)
   %% escaped           interpret \\n \\t \\r \\e \\0 \\xHH \\\\ in the blocks
                        of this case
   %% escaped-expectations  the same in every block but the program
 
 The program runs as `zarvex prog.zvx ARGS` in a fresh temporary folder,
 with the runner's environment minus COMSPEC (which would change what "cmd"
-runs) and the interpreter's own ZARVEX_ variables, plus the variables of
-the %% env directives.
+runs) and the interpreter's own ZARVEX_ variables, plus
+ZARVEX_DIAGNOSTICS=0 (the language's own output only: no summary line of
+a failure on standard error, the language's statuses), plus the variables
+of the %% env directives (`%% env ZARVEX_DIAGNOSTICS=` runs a case with
+the default output for people).
 """
 import os
 import re
@@ -52,6 +56,8 @@ import sys
 import tempfile
 
 PROMPT = "\n=== Press any key to exit ==="
+# The one line a failure or a cut writes for people, away from a terminal.
+SUMMARY_LINE = re.compile(rb"^zarvex: \S+:\d+:\d+: .*\n?", re.M)
 
 
 def unescape(s):
@@ -156,6 +162,7 @@ def run_once(binary, e, d, argv):
         with open(p, "wb") as f:
             f.write(enc(content))
     env = {k: v for k, v in os.environ.items() if k not in ("COMSPEC", "ZARVEX_DIAGNOSTICS", "ZARVEX_NO_WAIT")}
+    env["ZARVEX_DIAGNOSTICS"] = "0"
     env.update(e["env"])
     return subprocess.run([binary] + argv, cwd=d, env=env, input=enc(e["stdin"]),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
@@ -184,7 +191,7 @@ def check_diagnostics(binary, e, argv, first, problems):
         if rest is None:
             problems.append(f"with --diagnostics stderr {r.stderr!r}\n      lacks {lines!r}")
             return
-    if rest != first.stderr:
+    if rest != SUMMARY_LINE.sub(b"", first.stderr):
         problems.append(f"with --diagnostics stderr {r.stderr!r}\n      has more than {e['diagnostics']!r}")
 
 

@@ -150,6 +150,7 @@ def watched_run(n, case, e, options):
             with open(p, "wb") as f:
                 f.write(content.encode("latin-1"))
         env = {k: v for k, v in os.environ.items() if k != "COMSPEC"}
+        env["ZARVEX_DIAGNOSTICS"] = "0"  # the language's statuses, as the cases' plain runs
         env.update(e["env"])
         r = subprocess.run([BINARY] + options + ["prog.zvx"] + e["args"], cwd=d, env=env,
                            input=e["stdin"].encode("latin-1"), stdout=subprocess.PIPE,
