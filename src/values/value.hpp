@@ -1,7 +1,9 @@
 // The Zarvex value.
 //
 // A program handles four kinds of values: integers, floats, strings and
-// lists. A Value is 16 bytes: a one-byte kind tag and an 8-byte payload.
+// lists. A Value is 16 bytes: a one-byte kind tag and an 8-byte payload,
+// on 32-bit targets too (a pointer there fills the payload's low half and
+// the payload is still copied whole; see the assertions after Value).
 //
 //  * Integers are 31-bit signed numbers (-1073741824 .. 1073741823) held
 //    inline. Every numeric result that is integral and inside that range is
@@ -29,12 +31,17 @@
 // string as the list of its codes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#error "32-bit x86 needs -msse2 -mfpmath=sse: numbers round to double at every step"
 #endif
 
 namespace zarvex {
@@ -64,7 +71,9 @@ struct Counted {
 // in-place change treats it as shared and copies, unless it records the
 // change in the journal first, and a release to no holder parks it
 // instead of freeing it.
-constexpr size_t JOURNAL_BIT = size_t(1) << 62;
+// It is the count's second-highest bit: no count reaches it, since every
+// holder is a Value of 16 bytes in memory.
+constexpr size_t JOURNAL_BIT = size_t(1) << (sizeof(size_t) * 8 - 2);
 
 struct StrObj : Counted {
     std::string bytes;
@@ -93,7 +102,7 @@ struct ListObj : Counted {
     static void operator delete(void* p, size_t size) noexcept { giveBlock(p, size); }
 };
 
-struct Value {
+struct alignas(8) Value {
     Kind kind;
     union {
         int32_t i;
@@ -201,7 +210,13 @@ private:
     std::vector<int32_t>& unsharePacked();
 };
 
+// What the layout and the execution loop (which moves payloads as uint64_t
+// and turns them back into pointers) take for granted.
 static_assert(sizeof(Value) == 16, "a Value is a tag and an 8-byte payload");
+static_assert(sizeof(double) == 8 && sizeof(void*) <= sizeof(uint64_t), "every payload fits in 8 bytes");
+static_assert(std::endian::native == std::endian::little,
+              "a pointer or an int32_t written into the payload is its low half");
+static_assert(sizeof(size_t) >= sizeof(void*), "a count can hold a pointer (freeing nested lists)");
 
 inline size_t ListObj::length() const { return (isPacked ? packed.size() : items.size()) - front; }
 

@@ -32,7 +32,13 @@ inline FixedDivisor fixedDivisor(int32_t k) {
 inline int32_t fixedMod(int32_t a, uint64_t magic, uint32_t bias, int32_t k) {
     uint32_t x = uint32_t(a) + bias;  // a + bias, at least 0 and below 2^32
     uint64_t low = magic * x;
+#ifdef __SIZEOF_INT128__
     return int32_t((unsigned __int128)low * uint32_t(k) >> 64);
+#else
+    // The same high half from 32-bit pieces, where there is no 128-bit type.
+    uint64_t part = (low & 0xffffffffu) * uint32_t(k) >> 32;
+    return int32_t(((low >> 32) * uint32_t(k) + part) >> 32);
+#endif
 }
 
 // a + b by the rules of "+": exact for integers, a float outside the
