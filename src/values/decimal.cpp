@@ -1,6 +1,7 @@
 #include "values/decimal.hpp"
 
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -25,6 +26,11 @@ double decimalValue(std::string_view whole, std::string_view fraction, int64_t e
     text += 'e';
     text += std::to_string(exponent);
 
+#if __cpp_lib_to_chars < 201611L
+    // A C++ library without from_chars for floats (the WebAssembly build's):
+    // strtod rounds the same way and gives infinity or 0 beyond the range.
+    return std::strtod(text.c_str(), nullptr);
+#else
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     (void)end;
@@ -36,6 +42,7 @@ double decimalValue(std::string_view whole, std::string_view fraction, int64_t e
         return magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     }
     return value;
+#endif
 }
 
 }  // namespace zarvex

@@ -23,13 +23,17 @@ def main():
         if folder not in LAYERS:
             wrong.append(f"src/{folder}: a folder with no place in the layers")
             continue
-        for name in sorted(os.listdir(os.path.join(src, folder))):
-            path = os.path.join(src, folder, name)
-            with open(path, encoding="utf-8", errors="replace") as f:
-                for number, line in enumerate(f, 1):
-                    m = INCLUDE.match(line)
-                    if m and m.group(1) in LAYERS and LAYERS.index(m.group(1)) > LAYERS.index(folder):
-                        wrong.append(f"src/{folder}/{name}:{number}: includes {m.group(1)}/, a layer above")
+        # A subfolder (a backend, platform/browser) belongs to its folder's layer.
+        for root, dirs, files in os.walk(os.path.join(src, folder)):
+            dirs.sort()
+            for name in sorted(files):
+                path = os.path.join(root, name)
+                shown = os.path.relpath(path, src)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if m and m.group(1) in LAYERS and LAYERS.index(m.group(1)) > LAYERS.index(folder):
+                            wrong.append(f"src/{shown}:{number}: includes {m.group(1)}/, a layer above")
     for w in wrong:
         print(w)
     print(f"layers: {len(wrong)} wrong includes")

@@ -1,0 +1,27 @@
+// Signals in the browser: there are none. A run is stopped from the page
+// by ending the worker it runs in, which needs nothing from the
+// interpreter, so no safe point is ever requested and no run ends by a
+// signal.
+#include "platform/platform.hpp"
+
+namespace zarvex::platform {
+
+std::atomic<bool> safePointRequested{false};
+
+void blockRunSignals() { guardStandardStreams(); }
+
+void receiveSignals(pthread_t) {
+    // Only reached when a thread was made for the interpreter, which a
+    // build without threads never does.
+    for (;;) sleepMs(1 << 30);
+}
+
+bool startSignalThread() { return true; }  // nothing to receive: no thread needed
+void receiveSignalsInline() {}
+void interruptEntries(bool) {}
+bool takeInterrupt() { return false; }
+int endingStatus(int status) { return status; }
+bool outputAbandoned() { return false; }
+void atSafePoint() { safePointRequested.store(false); }
+
+}  // namespace zarvex::platform
