@@ -43,6 +43,8 @@ const OptionRow OptionTable[] = {
      }},
     {nullptr, "--no-wait", OptionRow::NO_VALUE, nullptr, "do not wait for a key at the exit prompt", false,
      [](Invocation& how, const std::string&) { how.noWait = true; }},
+    {"-q", "--no-prompt", OptionRow::NO_VALUE, nullptr, "leave out the exit prompt and its wait (for scripts)", false,
+     [](Invocation& how, const std::string&) { how.noPrompt = true; }},
     {nullptr, "--words", OptionRow::NO_VALUE, nullptr, "list the predefined words and exit", false,
      [](Invocation& how, const std::string&) { how.action = Action::Words; }},
     {nullptr, "--check", OptionRow::NO_VALUE, nullptr,

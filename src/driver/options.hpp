@@ -18,6 +18,7 @@ struct Invocation {
     bool diagnostics = false;            // --diagnostics or ZARVEX_DIAGNOSTICS=1
     bool exact = false;                  // --exact or ZARVEX_DIAGNOSTICS=0
     bool noWait = false;                 // --no-wait or ZARVEX_NO_WAIT
+    bool noPrompt = false;               // --no-prompt, -q
     bool showEffects = false;            // --effects (with --check)
     bool trace = false;                  // --trace[=WORDS]
     std::string traceWords;

@@ -240,7 +240,7 @@ int report_error(int) {
     r += " ..";
     if (diagnosticsOn && shownFailure) r += failureDiagnostics(*shownFailure);
     else if (!exactOutput && shownFailure) r += failureSummary(*shownFailure);
-    if (reportReturns) {
+    if (reportReturns || noPrompt) {
         err(r + "\n");
         return 0;
     }

@@ -31,9 +31,11 @@ void prepareFloatingPoint() {
 }
 
 [[noreturn]] void endWithPrompt(int status) {
-    platform::out(EXIT_PROMPT);
-    platform::flushOut();
-    waitAfterPrompt(platform::STDOUT);
+    if (!noPrompt) {
+        platform::out(EXIT_PROMPT);
+        platform::flushOut();
+        waitAfterPrompt(platform::STDOUT);
+    }
     platform::exitProcess(status);
 }
 
@@ -61,6 +63,7 @@ void runGuarded(Compile compile) {
 }  // namespace
 
 bool noWait = false;
+bool noPrompt = false;
 
 void waitAfterPrompt(platform::Stream promptStream) {
     if (!noWait) platform::waitForKey(promptStream);
@@ -121,6 +124,7 @@ void runInterpreter(const Invocation& how, const std::string& interpreter) {
     exactOutput = how.exact;
     diagnosticsOn = !how.exact && (how.diagnostics || platform::isTerminal(platform::STDERR));
     noWait = how.noWait;
+    noPrompt = how.noPrompt;
     cmdline = how.programCommandLine(interpreter);
     if (how.trace) {
         tools::traceWords = how.traceWords;

@@ -29,7 +29,8 @@ struct Invocation;
 // After the exit prompt: waits for a key (unless noWait) and, when the
 // prompt went to a terminal, ends its line.
 void waitAfterPrompt(platform::Stream promptStream);
-extern bool noWait;  // --no-wait
+extern bool noWait;    // --no-wait
+extern bool noPrompt;  // --no-prompt: neither the exit prompt nor its wait
 
 // The text of the program the command line names: the file with its
 // includes, the code of -e, or standard input read to its end.

@@ -104,6 +104,12 @@ def installed_works(source, prefix, scratch):
     r = run([script], scratch, path)
     check(r.stdout == "Hello from a script" + PROMPT and r.returncode == 0,
           f"shebang script through the PATH: {r.stdout!r} {r.stderr!r} status {r.returncode}")
+    # The README's shebang line for scripts: no exit prompt.
+    with open(script, "w") as f:
+        f.write('#!/usr/bin/env -S zarvex -q\n"Hello from a script" print nl\n')
+    r = run([script], scratch, path)
+    check(r.stdout == "Hello from a script\n" and r.returncode == 0,
+          f"shebang script with -q: {r.stdout!r} {r.stderr!r} status {r.returncode}")
 
     # An installed example finds its data next to itself, from any folder.
     r = run(["zarvex", os.path.join(prefix, "share/zarvex/examples/wordfreq.zvx")], scratch, path)

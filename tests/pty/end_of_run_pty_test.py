@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The end of a run at a terminal: the exit prompt waits for a key and then
 ends its line, --no-wait and ZARVEX_NO_WAIT skip the wait but still end
-the line, and a terminal on standard error gets the diagnostics without
-being asked.
+the line, --no-prompt leaves out both, and a terminal on standard error
+gets the diagnostics without being asked.
 
 usage: end_of_run_pty_test.py ZARVEX
 """
@@ -11,6 +11,7 @@ import select
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from ptyutil import drain, read_until, spawn  # noqa: E402
@@ -97,6 +98,22 @@ def main():
     status, shown = run(binary, ["--no-wait", "p.zvx"], "5 dupp print", no_key)
     assert exit_code(status) == 1
     assert b'did you mean "dup"?' in shown, shown
+    # --no-prompt (-q): neither the prompt nor its wait, also after a
+    # failure; the run ends by itself.
+    def ends_by_itself(master, pid):
+        shown, deadline = b"", time.monotonic() + 10
+        while os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None:
+            if time.monotonic() > deadline:
+                os.write(master, b"k")
+                raise AssertionError(f"the run waited: {shown!r}")
+            if select.select([master], [], [], 0.05)[0]:
+                shown += os.read(master, 4096)
+        return shown
+    for args, program, code in ((["-q", "p.zvx"], '"a" print nl', 0), (["--no-prompt", "p.zvx"], "drop", 11)):
+        status, shown = run(binary, args, program, ends_by_itself)
+        assert exit_code(status) == code, (args, shown)
+        assert PROMPT not in shown, (args, shown)
+        assert shown.endswith(b"\r\n"), (args, shown)
     print("end of run at a terminal: ok")
 
 
