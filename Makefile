@@ -1,6 +1,6 @@
 # The two commands of the project:
-#   make run   builds the interpreter and runs the bundled example
-#   make test  builds everything and runs every test
+#   make run   builds the interpreter (nothing of the tests) and runs the bundled example
+#   make test  builds everything, the tests' own programs too, and runs every test
 # and for users:
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   make uninstall (same PREFIX)
 #   make package                                     builds a Debian package
@@ -26,7 +26,10 @@ endif
 run: build
 	./$(BUILD)/zarvex examples/tour.zvx
 
+# The interpreter and what is installed with it are the default target; the
+# programs only the tests use are zarvex_tests.
 test: build
+	cmake --build $(BUILD) -j $(JOBS) --target zarvex_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The binary, the man page, the manual, the examples and the editor files;
@@ -47,7 +50,7 @@ package: build
 SANITIZE_FUZZ_SECONDS ?= 25
 test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=ON -DZARVEX_WERROR=ON
-	cmake --build build-sanitize -j $(JOBS)
+	cmake --build build-sanitize -j $(JOBS) --target all zarvex_tests
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(SANITIZE_FUZZ_SECONDS); \
 	else echo "clang++ not found: the short fuzz run of test-sanitize is skipped"; fi
@@ -56,15 +59,18 @@ test-sanitize:
 # mode's entries; see tests/fuzz/fuzz_target.cpp) for FUZZ_SECONDS
 # (default 60), starting from the corpus in tests/fuzz/corpus and the test
 # programs, with a dictionary of the language's words; findings land in
-# build-fuzz/findings.
+# build-fuzz/findings. FUZZ_ARGS adds libFuzzer's options: for example
+# FUZZ_ARGS="-jobs=4 -workers=4" runs four fuzzing processes at once, each
+# for FUZZ_SECONDS, with their logs in build-fuzz/fuzz-N.log.
 FUZZ_SECONDS ?= 60
+FUZZ_ARGS ?=
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_FUZZ=ON -DZARVEX_WERROR=ON -DBUILD_TESTING=OFF
 	cmake --build build-fuzz -j $(JOBS) --target zarvex_fuzz zarvex
 	mkdir -p build-fuzz/corpus build-fuzz/findings
 	python3 tests/fuzz/make_seeds.py tests build-fuzz/seeds
 	{ cat tests/fuzz/syntax.dict; ASAN_OPTIONS=detect_leaks=0 build-fuzz/zarvex --words | sed 's/.*/" & "/'; } > build-fuzz/zarvex.dict
-	ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 build-fuzz/zarvex_fuzz \
+	cd build-fuzz && ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 $(CURDIR)/build-fuzz/zarvex_fuzz $(FUZZ_ARGS) \
 	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/tests/fuzz/corpus $(CURDIR)/build-fuzz/seeds \
 	    -dict=$(CURDIR)/build-fuzz/zarvex.dict -max_total_time=$(FUZZ_SECONDS) \
 	    -artifact_prefix=$(CURDIR)/build-fuzz/findings/ -max_len=4096 -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 -print_final_stats=1

@@ -163,16 +163,17 @@ void startReading() {
 // of items.
 constexpr size_t FUZZ_OUTPUT_BUDGET = 1 << 20;
 size_t fuzzOutput = 0;
+
+bool fuzzOutputSpent() { return fuzzOutput > FUZZ_OUTPUT_BUDGET; }
+void resetFuzzOutput() { fuzzOutput = 0; }
 #endif
 
 void out(const char* bytes, size_t n) {
     if (!consoleTouched) touchConsole();
 #ifdef ZARVEX_FUZZ
+    if (fuzzOutputSpent()) return;
     fuzzOutput += n;
-    if (fuzzOutput > FUZZ_OUTPUT_BUDGET) {
-        fuzzOutput = 0;
-        exitProcess(0);
-    }
+    if (fuzzOutputSpent()) return;
 #endif
     if (n >= OUT_CAPACITY) {
         flushOut();

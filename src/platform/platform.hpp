@@ -70,6 +70,13 @@ void returnUnreadInput();
 // Forgets input read ahead: for a host that runs many programs in one
 // process and gives each a standard input of its own (the fuzzer).
 void forgetReadAhead();
+#ifdef ZARVEX_FUZZ
+// Fuzzing bounds every input's output: past the budget out() drops what it
+// is given and the execution loop ends the run at its next step (out() is
+// called where nothing may throw). The fuzzer starts every input afresh.
+bool fuzzOutputSpent();
+void resetFuzzOutput();
+#endif
 // Puts the terminal back the way the run found it.
 void restoreTerminal();
 // Whether the terminal is in character-at-a-time mode now.

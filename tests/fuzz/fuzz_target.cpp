@@ -8,8 +8,15 @@
 // b.zvx, ... for the program to include. A program whose first byte is
 // \x01 is read as the lines typed at the interactive mode's prompt
 // instead (through standard input, as a pipe).
+//
+// Each fuzzing process works in a scratch folder of its own below $TMPDIR
+// (or /tmp), removed when the process ends in any way: a crash, a timeout
+// or a kill ends the process without running its exit handlers, so a small
+// watcher started at initialisation removes the folder once the pipe it
+// holds from the process closes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +31,8 @@
 #include "driver/run.hpp"
 #include "driver/session.hpp"
 #include "platform/platform.hpp"
+
+extern char** environ;
 
 // Single allocations above this size fail as if memory ran out, so that a
 // program doubling a list in a loop ends through the interpreter's
@@ -55,7 +64,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-char scratch[] = "/tmp/zarvex-fuzz-XXXXXX";
+std::string scratch;
 constexpr const char* SEPARATOR = "\n%%\n";
 constexpr char SESSION_MARK = '\x01';
 constexpr size_t MOST_INCLUDES = 8;
@@ -73,7 +82,39 @@ void clearScratch() {
 
 void removeScratch() {
     clearScratch();
-    if (chdir("/") == 0) rmdir(scratch);
+    if (chdir("/") == 0) rmdir(scratch.c_str());
+}
+
+// Makes the scratch folder; false when that fails.
+bool makeScratch() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvex-fuzz-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) return false;
+    scratch = name.data();
+    return true;
+}
+
+// Starts the watcher: a shell that reads its standard input, a pipe from
+// this process, to its end and then removes the folder. Only this process
+// holds the pipe's other end (close-on-exec: no child of ours inherits
+// it), so the end comes exactly when this process is gone. The watcher
+// ignores the signals a terminal or a test runner sends to the whole group.
+void watchScratch() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    const char* script = "trap '' HUP INT QUIT TERM; cat >/dev/null; rm -rf -- \"$0\"";
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script),
+                    const_cast<char*>(scratch.c_str()), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, "/bin/sh", &actions, nullptr, argv, environ) != 0) ::close(fds[1]);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    // fds[1] stays open, unused, for the life of the process.
 }
 
 void writeFile(const std::string& name, const std::string& text) {
@@ -103,16 +144,34 @@ void provideInput(const std::string& text) {
 
 void runSessionEntries(const std::string& lines) {
     provideInput(lines);
-    zarvex::runSession({});
+    try {
+        zarvex::runSession({});
+    } catch (const zarvex::platform::ProcessExit&) {
+        // the session's end, from wherever it came
+    }
     zarvex::reportReturns = false;  // as a program run expects it
     provideInput("");
 }
 
+// Whether this process only starts fuzzing processes and runs no input
+// itself (-jobs, -workers, -fork): it stays in its folder, where it starts
+// them by the name it was started by and where their logs go.
+bool onlyStartsOthers(int argc, char** argv) {
+    for (int k = 1; k < argc; ++k)
+        for (const char* flag : {"-jobs=", "-workers=", "-fork="})
+            if (std::string arg = argv[k]; arg.rfind(flag, 0) == 0 && arg != std::string(flag) + "0") return true;
+    return false;
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    if (onlyStartsOthers(*argc, *argv)) return 0;
     // A scratch folder of our own: files the programs open land there.
-    if (mkdtemp(scratch) && chdir(scratch) == 0) std::atexit(removeScratch);
+    if (makeScratch()) {
+        watchScratch();  // from where we are: the folder is not the watcher's
+        if (chdir(scratch.c_str()) == 0) std::atexit(removeScratch);
+    }
     // Nothing to read: "input" meets the end of input at once. (Run with
     // -close_fd_mask=3 so that the programs' output and reports stay quiet.)
     provideInput("");
@@ -130,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t k = 1; k < parts.size() && k <= MOST_INCLUDES; ++k)
         writeFile(std::string(1, char('a' + k - 1)) + ".zvx", parts[k]);
+    zarvex::platform::resetFuzzOutput();  // every input has the whole budget
     if (!parts[0].empty() && parts[0][0] == SESSION_MARK) runSessionEntries(parts[0].substr(1));
     else zarvex::runText(parts[0], {"zarvex", "fuzz.zvx", "arg"});
     clearScratch();
