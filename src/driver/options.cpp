@@ -59,6 +59,9 @@ const OptionRow OptionTable[] = {
          how.trace = true;
          how.traceWords = words;
      }},
+    {nullptr, "--dump", OptionRow::NO_VALUE, nullptr,
+     "list the program's items as the loop runs them (operations, jumps) and exit", false,
+     [](Invocation& how, const std::string&) { how.dump = true; }},
     {nullptr, "--profile", OptionRow::OPTIONAL, "OUT",
      "show the time of every word and the hottest lines at the end (samples to OUT)",
      false,
@@ -181,6 +184,10 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
     if (how.trace && how.profile) stop(how, "--trace and --profile do not go together");
     if ((how.trace || how.profile) && how.action != Action::Run)
         stop(how, std::string(how.trace ? "--trace" : "--profile") + " runs a program: not with -i or --check");
+    if (how.dump && how.action != Action::Stop) {
+        if (how.trace || how.profile) stop(how, "--dump runs nothing: not with --trace or --profile");
+        else if (how.action != Action::Run) stop(how, "--dump lists a program: not with -i or --check");
+    }
     return how;
 }
 

@@ -25,6 +25,7 @@ struct Invocation {
     bool profile = false;                // --profile[=OUT]
     std::string profileOut;
     std::string helpWord;                // --help WORD
+    bool dump = false;                   // --dump
     int status = 0;                      // Stop: the exit status
 
     // The command line the program sees through "argument": the

@@ -12,6 +12,7 @@
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "platform/platform.hpp"
+#include "tools/listing.hpp"
 #include "tools/watch.hpp"
 #include "words/arithmetic.hpp"
 
@@ -129,6 +130,8 @@ void runInterpreter(const Invocation& how, const std::string& interpreter) {
     if (how.trace) {
         tools::traceWords = how.traceWords;
         runProgram = tools::runTraced;
+    } else if (how.dump) {
+        runProgram = tools::dumpProgram;
     } else if (how.profile) {
         tools::profileOut = how.profileOut;
         runProgram = tools::runProfiled;

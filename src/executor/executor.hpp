@@ -100,6 +100,10 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody = 0);
 // Readies the body of a word that prepareProgram could not ready (it ran
 // out of memory), without the in-place analysis' marks.
 void readyBody(UserWord& w);
+// The peephole optimizer (peephole_optimizer.cpp): gives the items of a
+// list whose static blocks are made their fused operations, by the
+// patterns of core/operations.hpp.
+void fuseItems(std::vector<Item>& list);
 // Where the plain loop runs an operation (an item's code).
 const void* operationCode(Op op);
 // The items of a readied list, its end mark not counted.

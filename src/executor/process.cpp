@@ -34,6 +34,7 @@
 #include <string>
 
 #include "core/failure.hpp"
+#include "core/operation_table.hpp"
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "platform/platform.hpp"
@@ -167,7 +168,8 @@ template <Op O>
 }
 
 // «i L +» or «i L -» as a position p: i an integer, the literal item's
-// signed literal added (see fuseItems), the sum in the integer range.
+// signed literal added (its number, see peephole_optimizer.cpp), the sum
+// in the integer range.
 [[gnu::always_inline]] inline bool offsetPosition(const Value& i, const Item& literal, int32_t& p) {
     if (kindOf(i) != INT) return false;
     int64_t q = int64_t(i.i) + literal.number;
@@ -194,8 +196,9 @@ inline bool compareWith(Op comparison, int32_t a, int32_t k) {
     }
 }
 
-static_assert(OP_LIT_NE - OP_LIT_LT == OP_NE - OP_LT && OP_LIT_LT - OP_LIT_ADD == OP_LT - OP_ADD,
-              "the fused literal operations follow the order of the words they fuse");
+// The word a fused literal operation applies: «push:int add» is "+".
+template <Op O>
+constexpr Op wordOfLiteral = patternOp(O, 1);
 
 // a op b for two integers and one of the words OP_ADD .. OP_NE; false
 // when the result leaves the integer range.
@@ -219,7 +222,7 @@ template <Op O>
         result = fixedMod(a, lit.divisorMagic, uint32_t(lit.number), lit.payload.i);  // always in range
         return true;
     } else {
-        return integerResult<Op(O - OP_LIT_ADD + OP_ADD)>(a, lit.payload.i, result);
+        return integerResult<wordOfLiteral<O>>(a, lit.payload.i, result);
     }
 }
 
@@ -418,35 +421,12 @@ void runItems(void* const** table = nullptr) {
     long steps = 0;
 #endif
 
+    // The label of every operation, in the order of the enum (both from
+    // the rows of core/operations.hpp).
     static void* const labels[] = {
-        &&op_call, &&op_push, &&op_pushvar, &&op_user, &&op_bad,
-        &&op_add,  &&op_sub,  &&op_mul,     &&op_lt,   &&op_gt,  &&op_le, &&op_ge, &&op_eq, &&op_ne,
-        &&op_dup,  &&op_drop, &&op_swap,    &&op_over, &&op_if,  &&op_else, &&op_endif, &&op_endfor,
-        &&op_takevar,
-        &&op_mod, &&op_not, &&op_nip, &&op_get, &&op_set, &&op_chain,
-        &&op_lit_add, &&op_lit_sub, &&op_lit_mul, &&op_lit_lt, &&op_lit_gt, &&op_lit_le, &&op_lit_ge,
-        &&op_lit_eq, &&op_lit_ne, &&op_lit_mod, &&op_lit_cmp_if,
-        &&op_dup_lit_add, &&op_dup_lit_sub, &&op_dup_lit_mul, &&op_dup_lit_lt, &&op_dup_lit_gt,
-        &&op_dup_lit_le, &&op_dup_lit_ge, &&op_dup_lit_eq, &&op_dup_lit_ne, &&op_dup_lit_mod,
-        &&op_dup_lit_cmp_if,
-        &&op_var_update, &&op_lit_swap_set, &&op_setvar, &&op_endwhile, &&op_lit_cmp_endwhile,
-        &&op_put, &&op_del, &&op_take_get, &&op_refill_set,
-        &&op_end, &&op_pushnum,
-        &&op_if_static, &&op_else_static, &&op_while_static, &&op_endwhile_static,
-        &&op_lit_cmp_if_static, &&op_dup_lit_cmp_if_static, &&op_lit_cmp_endwhile_static,
-        &&op_nop, &&op_endfor_static,
-        &&op_var_add, &&op_var_sub, &&op_var_mul, &&op_var_lt, &&op_var_gt, &&op_var_le, &&op_var_ge,
-        &&op_var_eq, &&op_var_ne,
-        &&op_endfor_added_static,
-        &&op_var_copy, &&op_takevar_copy,
-        &&op_var_lit_cmp_if_static, &&op_var_lit_cmp_endwhile_static,
-        &&op_var_lit_add, &&op_var_lit_sub, &&op_var_lit_mul, &&op_var_lit_lt, &&op_var_lit_gt,
-        &&op_var_lit_le, &&op_var_lit_ge, &&op_var_lit_eq, &&op_var_lit_ne, &&op_var_lit_mod,
-        &&op_get_nip, &&op_max, &&op_min, &&op_var_var_get_nip, &&op_endfor_slot_static,
-        &&op_var_get_nip, &&op_var_offset_get_nip, &&op_endfor_dropped_static,
-        &&op_offset_get_nip, &&op_offset_take_get, &&op_offset_set, &&op_offset_refill_set,
-        &&op_var_lit_add_store, &&op_var_lit_sub_store,
-        &&op_div, &&op_num_lit_add, &&op_num_lit_sub, &&op_num_lit_mul, &&op_num_lit_div,
+#define ZARVEX_OP_LABEL(name, label, pattern, fallback, doc) &&label,
+        ZARVEX_OPERATIONS(ZARVEX_OP_LABEL)
+#undef ZARVEX_OP_LABEL
     };
     static_assert(sizeof labels / sizeof labels[0] == OP_COUNT, "one label per operation");
     if (table) {
@@ -566,7 +546,7 @@ void runItems(void* const** table = nullptr) {
         if constexpr (O == OP_LIT_ADD || O == OP_LIT_SUB || O == OP_LIT_MUL) { \
             if (tk == FLOAT) { /* a float and the literal */ \
                 double x = doubleOf(FLOAT, tb), y = ip->payload.i; \
-                setNumber(combined<Op(O - OP_LIT_ADD + OP_ADD)>(x, y), tk, tb); \
+                setNumber(combined<wordOfLiteral<O>>(x, y), tk, tb);         \
                 SKIP(2);                                     \
             }                                                \
         }                                                    \

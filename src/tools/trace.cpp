@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "values/fold.hpp"
 #include "values/text.hpp"
+#include "tools/item_text.hpp"
 #include "tools/watch.hpp"
 
 namespace zarvex::tools {
@@ -34,12 +35,7 @@ std::string indent(size_t depth) {
     return s;
 }
 
-std::string valueText(const Value& v) {
-    std::string s;
-    appendValueText(s, v, true, VALUE_BYTES);
-    if (s.size() > VALUE_BYTES) s = s.substr(0, VALUE_BYTES - 3) + "...";
-    return s;
-}
+std::string valueText(const Value& v) { return shortValueText(v, VALUE_BYTES); }
 
 std::string stackText() {
     size_t n = stack.size();
@@ -51,17 +47,6 @@ std::string stackText() {
         s += valueText(stack[k]);
     }
     return s + "]";
-}
-
-std::string tokenText(int32_t token) {
-    return token >= 1 && size_t(token) <= oitems.size() ? oitems[size_t(token - 1)] : "?";
-}
-
-std::string place(const Item& it) {
-    if (it.token < 1 || size_t(it.token) > tokenOrigins.size()) return "?";
-    const TokenOrigin& o = tokenOrigins[size_t(it.token - 1)];
-    std::string file = o.file >= 0 && size_t(o.file) < sourceFiles.size() ? sourceFiles[size_t(o.file)].path : "?";
-    return file + ":" + std::to_string(o.line);
 }
 
 // The item as the program wrote it; "var" and "getid" with the name they take.
@@ -87,7 +72,7 @@ struct Tracer {
     bool on() const { return everything || inside > 0; }
 
     void line(const Item& it, size_t depth, const std::string& note) {
-        std::string s = place(it);
+        std::string s = itemPlace(it);
         s += ": ";
         s += indent(depth);
         s += itemText(it, callerList, callerCount, callerPosition);
