@@ -7,6 +7,7 @@
 
 #include "core/state.hpp"
 #include "driver/predefined_words.hpp"
+#include "driver/report.hpp"
 #include "frontend/source_map.hpp"
 #include "frontend/suggest.hpp"
 #include "platform/platform.hpp"
@@ -326,7 +327,9 @@ std::string frontEndNotesText() {
         for (char& c : upper) c = char(std::toupper((unsigned char)c));
         if (upper != token && (token[0] == '#' || token.compare(0, 2, "-#") == 0))
             s += "  hexadecimal digits are written in upper case: " + upper + "\n";
-        std::vector<std::string> near = nearestNames(token, knownNames());
+        std::string habit = habitHint(token, reportReturns);
+        std::vector<std::string> near = habit.empty() ? nearestNames(token, knownNames()) : std::vector<std::string>{};
+        if (!habit.empty()) s += "  in Zarvex, " + habit + "\n";
         if (!near.empty()) {
             s += "  did you mean ";
             for (size_t k = 0; k < near.size(); ++k)
@@ -439,7 +442,8 @@ void printFrontEndDiagnostics() {
 }
 
 void printNoProgramDiagnostics() {
-    platform::err("\nzarvex: name the program to run: zarvex PROGRAM.zvx [ARGUMENTS...] (zarvex --help lists the options)");
+    platform::err("\nzarvex: name the program to run: zarvex PROGRAM.zvx [ARGUMENTS...]; zarvex -i starts the "
+                  "interactive mode, zarvex --help lists the options");
 }
 
 }  // namespace zarvex

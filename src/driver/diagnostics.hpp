@@ -32,7 +32,7 @@ std::string failureSummary(const Failure& f);
 // before the program runs.
 void printFrontEndDiagnostics();
 
-// For a run without a program: how to name one.
+// For a run without a program: how to name one, and the interactive mode.
 void printNoProgramDiagnostics();
 
 // The names a mistyped token may have meant: the predefined words, the

@@ -19,4 +19,11 @@ size_t editDistance(const std::string& a, const std::string& b);
 std::vector<std::string> nearestNames(const std::string& token, const std::vector<std::string>& candidates,
                                       size_t limit = 3);
 
+// What Zarvex calls a word or mark that other languages use (help, exit,
+// .s, cr, emit, print(), # and -- comments, : and ; of definitions...),
+// as a short sentence; "" for a token that is no such habit. A habit gets
+// this hint in place of "did you mean", whose nearest names would mislead.
+// In the interactive mode (interactive set) the hint names its commands.
+std::string habitHint(const std::string& token, bool interactive = false);
+
 }  // namespace zarvex

@@ -659,6 +659,22 @@ Effect widenEffect(const Effect& old, Effect e) {
     return e;
 }
 
+// Values the program leaves on the stack when it ends, when their number
+// is certain, were computed and never used (a "." or a missing print?);
+// a program that shows its stack last means to leave them. Only a program
+// without errors: where a part of it is wrong, the count is not certain.
+void warnUnusedAtEnd(Program& p, const State& s) {
+    const std::vector<int32_t>& main = p.lists[0];
+    if (main.empty() || !s.reached || s.base != ABSOLUTE || !s.exact() || s.lo <= 0) return;
+    for (const Finding& f : p.findings)
+        if (f.severity == Severity::Error) return;
+    int32_t last = main.back();
+    const CheckItem& it = p.items[size_t(last)];
+    if (it.kind == ItemKind::Word && it.name == "pstack") return;
+    p.warning(last, "the program ends with " + count(s.lo, "value", "values") +
+                        " left on the stack and never used: print writes a value, drop drops it");
+}
+
 }  // namespace
 
 void analyseStack(Program& p, bool showEffects) {
@@ -712,6 +728,7 @@ void analyseStack(Program& p, bool showEffects) {
     if (!p.listBroken[0] && !p.frontEndFails) {
         State s = mainState();
         flow.run(trees[0], s);
+        warnUnusedAtEnd(p, s);
     }
     for (size_t d = 0; d < p.definitions.size(); ++d) {
         if (p.listBroken[d + 1] || !p.definitions[d].runs) continue;

@@ -1,6 +1,7 @@
 // The checker's findings about names: words defined and never used,
 // variables stored and never read, names that another one hides, and
-// names that are the same as another one but for case.
+// names that are the same as another one but for case; and a "." that
+// drops a value right after it is made (a habit from other languages).
 #include <unordered_map>
 
 #include "frontend/frontend.hpp"
@@ -12,9 +13,29 @@ namespace {
 
 std::string spelling(const Program& p, int32_t item) { return p.tokenOf(item).text; }
 
+// Whether an item leaves a value it has just made: a literal, or a word
+// that computes its result (not one that copies or moves values).
+bool computes(const CheckItem& it) {
+    if (it.kind == ItemKind::Literal) return true;
+    return it.kind == ItemKind::Word && it.effect && it.effect->rule == Rule::Fixed && it.effect->out >= 1 &&
+           !it.effect->keepsTop && it.name != "swap" && it.name != "rot" && it.name != "over";
+}
+
+// "." written right after a value is made drops it at once: where other
+// languages print with ".", Zarvex prints with print.
+void checkDotAfterValue(Program& p) {
+    for (const std::vector<int32_t>& list : p.lists)
+        for (size_t k = 1; k < list.size(); ++k) {
+            const CheckItem& it = p.items[size_t(list[k])];
+            if (it.kind == ItemKind::Word && spelling(p, list[k]) == "." && computes(p.items[size_t(list[k - 1])]))
+                p.warning(list[k], "'.' drops the value just made, without printing it: print writes a value");
+        }
+}
+
 }  // namespace
 
 void checkNames(Program& p) {
+    checkDotAfterValue(p);
     // Uses of user words (outside their own bodies) and reads of variables.
     for (const CheckItem& it : p.items) {
         if (it.kind == ItemKind::User) {

@@ -156,6 +156,8 @@ void explainUnknown(Program& p, int32_t item) {
     for (size_t k = 0; k < StackEffectCount; ++k) candidates.emplace_back(StackEffects[k].word);
     for (const auto& w : p.words) candidates.push_back(w.name);
     for (const auto& v : p.variables) candidates.push_back(v.name);
+    std::string habit = habitHint(raw);
+    if (!habit.empty()) return p.error(item, "unknown word " + quote(raw) + "; in Zarvex, " + habit);
     std::vector<std::string> near = nearestNames(it.name, candidates);
     std::string upper = raw;
     for (char& c : upper) c = char(upperByte((unsigned char)c));

@@ -42,3 +42,26 @@ TEST(Suggest, LimitAndDuplicates) {
     EXPECT_EQ(nearestNames("ab", names), (std::vector<std::string>{"AB1", "ab2", "ab3"}));
     EXPECT_EQ(nearestNames("ab", names, 1).size(), 1u);
 }
+
+// Words and marks of other languages get what Zarvex calls them, in place
+// of nearest names that would mislead ("help" is near "del" and "head").
+TEST(Suggest, Habits) {
+    struct { const char* token; const char* hintHas; } cases[] = {
+        {"help", "zarvex --help WORD"}, {"HELP", "zarvex --help WORD"}, {"exit", "0 quit"},
+        {"exit()", "0 quit"}, {"quit()", "0 quit"}, {".s", "pstack"}, {"cr", "nl ends the line"},
+        {"emit", "tochar print"}, {"print()", "\"hi\" print"}, {"#", "/# ... #/"}, {"--", "/# ... #/"},
+        {"\\", "/# ... #/"}, {"//", "/# ... #/"}, {";", "ends with enddef"}, {":", "def NAME ... enddef"},
+        {"=", "=="}, {"end", "endif, endwhile or endfor"},
+    };
+    for (auto& c : cases) {
+        std::string hint = habitHint(c.token);
+        EXPECT_NE(hint.find(c.hintHas), std::string::npos) << c.token << ": " << hint;
+    }
+    // Zarvex's own words and plain typos are no habits.
+    for (const char* token : {".", "quit", "print", "prnt", "dup", "#FF", "-", "", "/#"})
+        EXPECT_EQ(habitHint(token), "") << token;
+    // The interactive mode names its own commands.
+    EXPECT_NE(habitHint("exit", true).find(":quit"), std::string::npos);
+    EXPECT_NE(habitHint("help", true).find(":help WORD"), std::string::npos);
+    EXPECT_EQ(habitHint("cr", true), habitHint("cr"));
+}
