@@ -112,6 +112,11 @@ public:
         if (fill > 0 && ok) ok = platform::writeLogFile(fd, buffer, fill);
         fill = 0;
     }
+    // Flushes; whether everything put has been written.
+    bool finish() {
+        flush();
+        return ok;
+    }
 
 private:
     int fd;
@@ -200,6 +205,7 @@ void logPart(LogWriter& log, Part part) {
 void writeLog(const Failure& f) {
     int fd = platform::openLogFile("ex.err");
     if (fd < 0) return;
+    bool complete;
     {
         LogWriter log(fd);
         logPart(log, [&] { log.put(logWhereDetected() + "\n"); });
@@ -210,8 +216,9 @@ void writeLog(const Failure& f) {
         log.put("\n\nGlobal & Local Variables\n");
         logPart(log, [&] { logStack(log); });
         logPart(log, [&] { logVariables(log); });
+        complete = log.finish();
     }
-    platform::closeLogFile(fd);
+    platform::closeLogFile(fd, complete);
 }
 
 }  // namespace

@@ -225,49 +225,4 @@ void emergencyCloseFiles() {
     }
 }
 
-namespace {
-int reservedFd = -1;
-}
-
-void reserveDescriptor() {
-    if (reservedFd < 0) reservedFd = sysOpen("/dev/null", O_RDONLY | O_CLOEXEC);
-}
-
-int openLogFile(const char* path) {
-    if (reservedFd >= 0) {
-        ::close(reservedFd);
-        reservedFd = -1;
-    }
-    // Not O_TRUNC: only a regular file is emptied, once it is known to be one.
-    int fd;
-    do fd = sysOpen(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        reserveDescriptor();
-        return -1;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-        closeLogFile(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool writeLogFile(int fd, const char* bytes, size_t n) {
-    while (n > 0) {
-        ssize_t w = sysWrite(fd, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        bytes += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-void closeLogFile(int fd) {
-    ::close(fd);
-    reserveDescriptor();
-}
-
 }  // namespace zarvex::platform

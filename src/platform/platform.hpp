@@ -165,8 +165,11 @@ uint64_t allFilesClosedCount();
 // The same from a signal handler: only async-signal-safe calls.
 void emergencyCloseFiles();
 
-// The crash log: a file opened afresh for every failure, never through a
-// symbolic link, never waiting on a FIFO or a device (those are skipped),
+// The crash log: written afresh for every failure into a new file beside
+// it, which takes its place once complete (closeLogFile with complete
+// true), so it is whole or not written at all, also with other runs
+// failing in the same folder; never through a symbolic link, never waiting
+// on a FIFO or a device (a path that is not a regular file gets no log),
 // and even when the program holds every descriptor: one is kept in reserve
 // from start-up (reserveDescriptor) and given up just before the open.
 // openLogFile returns -1 when there is no log; writeLogFile is false once
@@ -174,7 +177,7 @@ void emergencyCloseFiles();
 void reserveDescriptor();
 int openLogFile(const char* path);
 bool writeLogFile(int fd, const char* bytes, size_t n);
-void closeLogFile(int fd);
+void closeLogFile(int fd, bool complete);
 
 // ---- Clock ---------------------------------------------------------------
 // Records the start of the run; monotonicMs() counts from it.

@@ -464,6 +464,50 @@ def crash_log_in_odd_places():
     check("no descriptor left: log", log is not None and b"attempt to divide by 0" in log, log)
 
 
+def crash_logs_whole_or_not_at_all():
+    # Runs failing at once in one folder: ex.err is always one run's whole
+    # log, the same as that run writes alone. Each log is some 100 KB,
+    # written in many pieces.
+    def program(k):
+        return b" ".join(b"%d 1000 repeat var v%d" % (65 + k, j) for j in range(100)) + b" 1 0 /"
+    runs = 8
+    alone = []
+    with scratch() as folder:
+        for k in range(runs):
+            with open(os.path.join(folder, f"p{k}.zvx"), "wb") as f:
+                f.write(program(k))
+            r = subprocess.run([BINARY, f"p{k}.zvx"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+            log = open(os.path.join(folder, "ex.err"), "rb").read()
+            check(f"crash log alone {k}", r.returncode == 2 and len(log) > 100000, (r.returncode, len(log)))
+            alone.append(log)
+        for round in range(20):
+            procs = [subprocess.Popen([BINARY, f"p{k}.zvx"], cwd=folder, stdin=subprocess.DEVNULL,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) for k in range(runs)]
+            statuses = [p.wait(timeout=60) for p in procs]
+            log = open(os.path.join(folder, "ex.err"), "rb").read()
+            check(f"concurrent crash logs, round {round}: status", statuses == [2] * runs, statuses)
+            if log not in alone:
+                check(f"concurrent crash logs, round {round}: one run's whole log", False,
+                      f"{len(log)} bytes, begins {log[:80]!r}")
+                break
+        left = sorted(set(os.listdir(folder)) - {f"p{k}.zvx" for k in range(runs)} - {"ex.err"})
+        check("concurrent crash logs: nothing else left", left == [], left)
+    # A log that cannot be written whole (the file-size limit) leaves the
+    # one before as it was, and no other file.
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (20000, 20000))
+    with scratch() as folder:
+        with open(os.path.join(folder, "ex.err"), "wb") as f:
+            f.write(b"the log before")
+        r = run(program(0), folder, preexec_fn=limit_file_size)
+        log = open(os.path.join(folder, "ex.err"), "rb").read()
+        left = sorted(set(os.listdir(folder)) - {"p.zvx", "ex.err"})
+    check("crash log cut short: status", r.returncode == 2, (r.returncode, r.stderr[-300:]))
+    check("crash log cut short: the log before kept", log == b"the log before", log[:100])
+    check("crash log cut short: nothing else left", left == [], left)
+
+
 def main():
     global BINARY
     global SANITIZED
@@ -475,7 +519,7 @@ def main():
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
                  deep_values, bounded_crash_log, failure_at_the_call_limit_costs_little, crash_log_in_odd_places,
                  write_errors_on_a_full_disk, write_error_at_the_file_size_limit, standard_input_in_blocks,
-                 commands_cost_no_more_with_a_big_heap):
+                 commands_cost_no_more_with_a_big_heap, crash_logs_whole_or_not_at_all):
         test()
     if failures:
         print("\n".join(failures))
