@@ -1,19 +1,13 @@
-// The table of predefined words and the dictionary built from it.
+// The dictionary of predefined words, built from their table
+// (executor/word_table.hpp).
 #pragma once
 
 #include <cstddef>
 
 #include "core/item.hpp"
+#include "executor/word_table.hpp"
 
 namespace zarvex {
-
-struct PredefinedWord {
-    const char* word;
-    WordHandler handler;
-};
-
-extern const PredefinedWord PredefinedWords[];
-extern const size_t PredefinedWordCount;
 
 // Builds wordDictionary from the table, creates myWordDictionary, and sets
 // nothing to the handler of "enddef".

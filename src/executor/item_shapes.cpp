@@ -5,62 +5,45 @@
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "executor/update_analysis.hpp"
-#include "words/arithmetic.hpp"
-#include "words/compare_bits.hpp"
-#include "words/console_files.hpp"
-#include "words/conversions.hpp"
-#include "words/lists_strings.hpp"
-#include "words/stack_words.hpp"
-#include "words/system_time.hpp"
+#include "executor/word_table.hpp"
 
 namespace zarvex::updates {
 
 // ---- what an item does ----
 
+// A word's facts for the analysis, from its row of the word table.
 const WordInfo& infoOf(WordHandler h) {
     static const std::unordered_map<WordHandler, WordInfo> table = [] {
         std::unordered_map<WordHandler, WordInfo> t;
-        auto fixed = [&](std::initializer_list<WordHandler> hs, int pops, int pushes) {
-            for (WordHandler w : hs) t[w] = WordInfo{PLAIN, Shuffle::Fixed, int8_t(pops), int8_t(pushes)};
-        };
-        fixed({suma, sub, mul, div, modulus, mypower, less, greater, isEqual, notEqual, lessOrEqual,
-               greaterOrEqual, isAnd, isOr, isXor, bitand_, bitor_, bitxor, inttobits, repe, chain, ldel,
-               fopen},
-              2, 1);
-        fixed({negate, absolute, mysum, mysqrt, mysin, myarcsin, mycos, myarccos, mytan, myarctan, mylog,
-               mysign, myint, tonum, tochar, tostr, isNot, bitnot, bitstoint, lflush, rever, flat, mysplit,
-               mytrim, mysort, myupper, mylower, fgets, sysCommand},
-              1, 1);
-        fixed({myrnd, mypi, stklen, consTrue, consFalse, consINF, consNAN, version, thePlatform, mytime,
-               mydate, millisec, argument},
-              0, 1);
-        fixed({len, headItem, tailItem, isANumber, isAString}, 1, 2);
-        fixed({lget, myfind}, 2, 2);
-        fixed({lput, mysubst}, 3, 1);
-        fixed({slice}, 3, 2);
-        fixed({printItemStack, mysleep, fclose}, 1, 0);
-        fixed({fputs}, 2, 0);
-        fixed({newLine, clearscreen, void_}, 0, 0);
-        t[lset] = WordInfo{PLAIN, Shuffle::Set, 3, 1};
-        t[swap] = WordInfo{PLAIN, Shuffle::Swap, 2, 2};
-        t[rotate] = WordInfo{PLAIN, Shuffle::Rot, 3, 3};
-        t[over] = WordInfo{PLAIN, Shuffle::Over, 2, 3};
-        t[duplicate] = WordInfo{PLAIN, Shuffle::Dup, 1, 2};
-        t[nip] = WordInfo{PLAIN, Shuffle::Nip, 2, 1};
-        t[drop] = WordInfo{PLAIN, Shuffle::Drop, 1, 0};
-        // Words whose stack effect depends on what they find: max, min,
-        // tolist, input, clear, pstack (the defaults: plain, unknown).
-        t[setvar] = WordInfo{STORE};
-        t[getid] = WordInfo{BARRIER};
-        t[myexec] = WordInfo{BARRIER};
-        t[ended] = WordInfo{BARRIER};
-        t[myif] = WordInfo{IF};
-        t[myelse] = WordInfo{ELSE};
-        t[myendif] = WordInfo{ENDIF};
-        t[mywhile] = WordInfo{WHILE};
-        t[myendwhile] = WordInfo{ENDWHILE};
-        t[myfor] = WordInfo{FOR};
-        t[myendfor] = WordInfo{ENDFOR};
+        for (size_t k = 0; k < PredefinedWordCount; ++k) {
+            const WordRow& w = PredefinedWords[k];
+            WordInfo info;
+            switch (w.move) {
+                case WordMove::FIXED: info.shuffle = Shuffle::Fixed; break;
+                case WordMove::SWAP: info.shuffle = Shuffle::Swap; break;
+                case WordMove::ROT: info.shuffle = Shuffle::Rot; break;
+                case WordMove::OVER: info.shuffle = Shuffle::Over; break;
+                case WordMove::DUP: info.shuffle = Shuffle::Dup; break;
+                case WordMove::NIP: info.shuffle = Shuffle::Nip; break;
+                case WordMove::DROP: info.shuffle = Shuffle::Drop; break;
+                case WordMove::SET: info.shuffle = Shuffle::Set; break;
+                case WordMove::UNKNOWN: break;
+                case WordMove::STORE: info.role = STORE; break;
+                case WordMove::BARRIER: info.role = BARRIER; break;
+                case WordMove::IF: info.role = IF; break;
+                case WordMove::ELSE: info.role = ELSE; break;
+                case WordMove::ENDIF: info.role = ENDIF; break;
+                case WordMove::WHILE: info.role = WHILE; break;
+                case WordMove::ENDWHILE: info.role = ENDWHILE; break;
+                case WordMove::FOR: info.role = FOR; break;
+                case WordMove::ENDFOR: info.role = ENDFOR; break;
+            }
+            if (info.shuffle != Shuffle::Unknown) {
+                info.pops = w.in;
+                info.pushes = w.out;
+            }
+            t.emplace(w.handler, info);
+        }
         return t;
     }();
     static const WordInfo other;

@@ -3,32 +3,9 @@
 // optimizer, peephole_optimizer.cpp), and the end mark of a list.
 #include "core/state.hpp"
 #include "executor/executor.hpp"
-#include "words/numeric.hpp"
-#include "words/stack_words.hpp"
-#include "words/arithmetic.hpp"
-#include "words/compare_bits.hpp"
 #include "words/lists_strings.hpp"
 
 namespace zarvex {
-
-Op inlineOp(WordHandler h) {
-    struct Entry {
-        WordHandler handler;
-        Op op;
-    };
-    static const Entry table[] = {
-        {suma, OP_ADD},      {sub, OP_SUB},        {mul, OP_MUL},         {less, OP_LT},
-        {greater, OP_GT},    {lessOrEqual, OP_LE}, {greaterOrEqual, OP_GE}, {isEqual, OP_EQ},
-        {notEqual, OP_NE},   {duplicate, OP_DUP},  {drop, OP_DROP},       {swap, OP_SWAP},
-        {over, OP_OVER},     {myif, OP_IF},        {myelse, OP_ELSE},     {myendif, OP_ENDIF},   {myendfor, OP_ENDFOR},
-        {modulus, OP_MOD},   {isNot, OP_NOT},      {nip, OP_NIP},         {lget, OP_GET},
-        {lset, OP_SET},      {chain, OP_CHAIN},      {myendwhile, OP_ENDWHILE}, {lput, OP_PUT},
-        {ldel, OP_DEL},      {maxim, OP_MAX},      {minim, OP_MIN},       {div, OP_DIV},
-    };
-    for (const Entry& e : table)
-        if (e.handler == h) return e.op;
-    return OP_CALL;
-}
 
 namespace {
 

@@ -7,13 +7,9 @@
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "executor/update_analysis.hpp"
+#include "executor/word_table.hpp"
 #include "words/arithmetic.hpp"
-#include "words/compare_bits.hpp"
-#include "words/console_files.hpp"
-#include "words/conversions.hpp"
 #include "words/lists_strings.hpp"
-#include "words/stack_words.hpp"
-#include "words/system_time.hpp"
 
 namespace zarvex::updates {
 
@@ -178,19 +174,15 @@ void Follow::keep(const Item& it) {
 // Words that read a sequence given as their first operand and leave it in
 // its place.
 bool readsFirst(const Item& it, int32_t operand) {
-    if (it.kind != WORD) return false;
-    WordHandler h = it.handler;
-    bool keeps = h == lget || h == len || h == headItem || h == tailItem || h == myfind || h == slice ||
-                 h == isANumber || h == isAString;
-    return keeps && operand == infoOf(h).pops - 1;
+    const WordRow* w = it.kind == WORD ? wordOfHandlerRow(it.handler) : nullptr;
+    return w && w->operands == WordOperands::KEEPS_FIRST && operand == w->in - 1;
 }
 
 // Words that change a sequence given as their first operand, in place when
 // nothing else holds it, and leave the result in its place.
 bool changesFirst(const Item& it, int32_t operand) {
-    if (it.kind != WORD) return false;
-    WordHandler h = it.handler;
-    return ((h == lset || h == lput) && operand == 2) || ((h == ldel || h == chain) && operand == 1);
+    const WordRow* w = it.kind == WORD ? wordOfHandlerRow(it.handler) : nullptr;
+    return w && w->operands == WordOperands::CHANGES_FIRST && operand == w->in - 1;
 }
 
 // The "set" that refills the slot a "get" at g empties, or -1: the list
@@ -328,9 +320,8 @@ bool elementConsumedAtOnce(const std::vector<Item>& list, const Shape& sh, size_
         Step step = e.over(list[i], sh.role[i]);
         if (step == Step::Stops) return false;
         if (step == Step::Touches) {
-            if (list[i].kind != WORD) return false;
-            Op op = inlineOp(list[i].handler);
-            return op >= OP_ADD && op <= OP_NE;
+            const WordRow* w = list[i].kind == WORD ? wordOfHandlerRow(list[i].handler) : nullptr;
+            return w && w->operands == WordOperands::NUMBERS;
         }
         if (sh.role[i] == STORE) ++i;
     }

@@ -51,6 +51,7 @@
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "executor/update_analysis.hpp"
+#include "executor/word_table.hpp"
 #include "words/lists_strings.hpp"
 
 namespace zarvex {
@@ -78,8 +79,8 @@ bool updateInVariable(const std::vector<Item>& list, size_t k) {
 bool consumedAtOnce(const std::vector<Item>& list, size_t k) {
     if (k + 1 < list.size() && list[k + 1].kind == NUMBER && list[k + 1].payload.isInt()) ++k;  // «i 1 +»
     if (k + 1 >= list.size() || list[k + 1].kind != WORD) return false;
-    Op next = inlineOp(list[k + 1].handler);
-    return (next >= OP_ADD && next <= OP_NE) || next == OP_MOD;
+    const WordRow* w = wordOfHandlerRow(list[k + 1].handler);
+    return w && (w->operands == WordOperands::NUMBERS || w->op == OP_MOD);
 }
 
 // Back to what the tokenizer gave, before (re)analysis.

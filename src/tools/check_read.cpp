@@ -153,7 +153,7 @@ void explainUnknown(Program& p, int32_t item) {
     if (raw == "#/") return p.error(item, "'#/' closes no comment");
     if (it.name == "include") return p.error(item, "'include' works only at the start of a line");
     std::vector<std::string> candidates;
-    for (size_t k = 0; k < StackEffectCount; ++k) candidates.emplace_back(StackEffects[k].word);
+    for (size_t k = 0; k < PredefinedWordCount; ++k) candidates.emplace_back(PredefinedWords[k].word);
     for (const auto& w : p.words) candidates.push_back(w.name);
     for (const auto& v : p.variables) candidates.push_back(v.name);
     std::string habit = habitHint(raw);
