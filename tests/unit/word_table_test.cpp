@@ -58,16 +58,25 @@ TEST(WordTable, TheAnalysisMovesAgreeWithTheStackEffects) {
         }
         // Only a fixed effect can be followed; a data-dependent one cannot.
         bool followed = w.move <= WordMove::SET;
-        if (followed) EXPECT_TRUE(w.rule == tools::Rule::Fixed || w.rule == tools::Rule::StkLen) << w.word;
+        if (followed) {
+            EXPECT_TRUE(w.rule == tools::Rule::Fixed || w.rule == tools::Rule::StkLen) << w.word;
+        }
         auto block = blocks.find(w.move);
-        if (block != blocks.end()) EXPECT_EQ(w.rule, block->second) << w.word;
-        else EXPECT_TRUE(w.rule < tools::Rule::If || w.rule == tools::Rule::ExitFor) << w.word;
+        if (block != blocks.end()) {
+            EXPECT_EQ(w.rule, block->second) << w.word;
+        } else {
+            EXPECT_TRUE(w.rule < tools::Rule::If || w.rule == tools::Rule::ExitFor) << w.word;
+        }
         if (w.operands == WordOperands::KEEPS_FIRST || w.operands == WordOperands::CHANGES_FIRST) {
             EXPECT_TRUE(followed) << w.word;
             EXPECT_GE(w.in, 1) << w.word;
         }
-        if (w.operands == WordOperands::KEEPS_FIRST) EXPECT_GT(w.out, 1) << w.word << " leaves its sequence and more";
-        if (w.operands == WordOperands::CHANGES_FIRST) EXPECT_EQ(w.out, 1) << w.word << " leaves the changed sequence";
+        if (w.operands == WordOperands::KEEPS_FIRST) {
+            EXPECT_GT(w.out, 1) << w.word << " leaves its sequence and more";
+        }
+        if (w.operands == WordOperands::CHANGES_FIRST) {
+            EXPECT_EQ(w.out, 1) << w.word << " leaves the changed sequence";
+        }
         if (w.operands == WordOperands::NUMBERS) {
             EXPECT_EQ(w.result, tools::ValueKind::Num) << w.word;
             EXPECT_EQ(w.in, 2) << w.word;
