@@ -3,6 +3,7 @@
 // standard error, after standard output has been flushed.
 #include "driver/report.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -28,6 +29,31 @@ constexpr const char* END_OF_FILE = "<end of file>";
 
 // The failure the report is shown for, for the diagnostics.
 const Failure* shownFailure = nullptr;
+
+// In the interactive mode with its diagnostics the report's block is kept
+// for :report, and the screen gets the diagnostics alone.
+bool keepingReport = false;
+std::string keptReport;
+
+void screen(const char* s) {
+    if (keepingReport) keptReport += s;
+    else platform::err(s);
+}
+void screen(const std::string& s) {
+    if (keepingReport) keptReport += s;
+    else platform::err(s);
+}
+
+// The first token of the text the token at L came from: in the interactive
+// mode every entry is a text of its own, and the report's window keeps to
+// the entry of the failing token.
+int32_t firstTokenOfText(int32_t L) {
+    if (!reportReturns) return 1;
+    int32_t t = L > int32_t(oitems.size()) ? L - 1 : L;
+    int32_t first = t;
+    while (first > 1 && sameText(first - 1, t)) --first;
+    return first < 1 ? 1 : first;
+}
 
 // The item the report points at: the current one, or the nearest of the
 // running list when pitem has left it ("getid" as the last item); null when
@@ -223,30 +249,40 @@ void writeLog(const Failure& f) {
 
 }  // namespace
 
+const std::string& lastReport() { return keptReport; }
+
 int report_error(int) {
     using namespace platform;
     std::string normal = colourCode(STDERR, 7), yellow = colourCode(STDERR, 14);
-    err(normal);
-    err("*** Error detected ***\n");  // without allocating: memory may have run out
+    screen(normal);
+    screen("*** Error detected ***\n");  // without allocating: memory may have run out
     // The stack goes out on its own: it may be far larger than the rest.
     try {
 #ifdef ZARVEX_FUZZ
-        err("*** Stack content:" + stackText(1 << 16));  // fuzzing bounds every run's output
+        screen("*** Stack content:" + stackText(1 << 16));  // fuzzing bounds every run's output
 #else
-        err("*** Stack content:" + stackText());
+        screen("*** Stack content:" + stackText());
 #endif
     } catch (const std::bad_alloc&) {
-        err("*** Stack content:\n[... too large to show ...]\n");
+        screen("*** Stack content:\n[... too large to show ...]\n");
     }
     std::string r = "*** Location: .. ";
     int32_t L = failingToken();
     int32_t last = int32_t(oitems.size());
     if (L > last) L = last + 1;
-    for (int32_t k = L - 10 < 1 ? 1 : L - 10; k < L; ++k) r += oitems[k - 1] + " ";
+    int32_t from = std::max(L - 10, firstTokenOfText(L));
+    for (int32_t k = from < 1 ? 1 : from; k < L; ++k) r += oitems[k - 1] + " ";
     r += yellow + tokenText(L) + normal;
     r += " ..";
-    if (diagnosticsOn && shownFailure) r += failureDiagnostics(*shownFailure);
-    else if (!exactOutput && shownFailure) r += failureSummary(*shownFailure);
+    std::string notes;
+    if (diagnosticsOn && shownFailure) notes = failureDiagnostics(*shownFailure);
+    else if (!exactOutput && shownFailure) notes = failureSummary(*shownFailure);
+    if (keepingReport) {
+        keptReport += r + "\n";
+        err(notes.substr(notes.empty() ? 0 : 1) + "\n  :report shows the whole report\n");
+        return 0;
+    }
+    r += notes;
     if (reportReturns || noPrompt) {
         err(r + "\n");
         return 0;
@@ -261,14 +297,17 @@ void failurePath(const Failure& f) {
     returnLoanedVariable();
     platform::keepRunningWithoutOutput();
     platform::flushOut();
-    platform::err("\n", 1);
+    keepingReport = reportReturns && diagnosticsOn;
+    if (keepingReport) keptReport.clear();
+    if (keepingReport) keptReport += "\n";
+    else platform::err("\n", 1);
     try {
         writeLog(f);
     } catch (const std::bad_alloc&) {
         // No memory left for the log: the report and the status still follow.
     }
-    platform::err(" \n");
-    platform::err("\nGlobal & Local Variables\n\n");
+    screen(" \n");
+    screen("\nGlobal & Local Variables\n\n");
     platform::closeAllFiles();
     shownFailure = &f;
     try {
@@ -277,6 +316,7 @@ void failurePath(const Failure& f) {
         platform::err("\n*** out of memory: the report is cut short ***\n");
     }
     shownFailure = nullptr;
+    keepingReport = false;
     if (reportReturns) throw FailureShown{f.number};
     // A program cut short at an unrecognized token ends with status 1,
     // also when its shortened form fails.

@@ -33,6 +33,10 @@ void withFailurePath(Body body) {
     }
 }
 
+// The report of the last failure in the interactive mode, which shows
+// only its diagnostics ("" before any).
+const std::string& lastReport();
+
 // Shows the stack and the place of the failure, then waits for a key.
 int report_error(int);
 

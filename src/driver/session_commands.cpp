@@ -9,6 +9,8 @@
 
 #include "core/state.hpp"
 #include "driver/predefined_words.hpp"
+#include "driver/report.hpp"
+#include "driver/word_help.hpp"
 #include "driver/session.hpp"
 #include "values/fold.hpp"
 #include "frontend/frontend.hpp"
@@ -22,7 +24,7 @@ namespace {
 // A value in a listing: cut after this many bytes.
 constexpr size_t LISTED_BYTES = 80;
 
-const char* const COMMANDS[] = {":help", ":quit", ":words", ":vars", ":load", ":reset"};
+const char* const COMMANDS[] = {":help", ":quit", ":words", ":vars", ":load", ":reset", ":report"};
 
 const char* const HELP =
     "Type Zarvex code at the prompt: it runs when you press Enter, against a\n"
@@ -31,11 +33,13 @@ const char* const HELP =
     "goes on at the next line (prompt \"   ...>\").\n"
     "\n"
     "  :help          this text\n"
+    "  :help WORD     the entry of a predefined word: stack effect, what it does, examples\n"
     "  :quit [code]   leave the session (status code, default 0)\n"
     "  :words         the words you defined\n"
     "  :vars          the variables and their values\n"
     "  :load FILE     run a file in this session\n"
     "  :reset         start afresh: no values, variables, words or files\n"
+    "  :report        the whole failure report of the last failure\n"
     "\n"
     "Keys: Tab completes names, Ctrl-C stops a running entry or drops the\n"
     "line being typed, Ctrl-D at an empty prompt leaves.\n";
@@ -74,6 +78,12 @@ bool quitWith(const std::string& arg, int& status) {
     return false;
 }
 
+void helpOnWord(const std::string& word) {
+    std::string text;
+    wordHelp(word, text);
+    platform::err(text);
+}
+
 bool loadFile(const std::string& path, int& status) {
     if (path.empty()) {
         platform::err("zarvex: :load needs a file name\n");
@@ -100,12 +110,18 @@ bool runSessionCommand(const std::string& line, int& status) {
     std::string t = trimmed(line);
     size_t space = t.find_first_of(" \t");
     std::string name = t.substr(0, space), arg = space == std::string::npos ? "" : trimmed(t.substr(space));
-    if (name == ":help") platform::err(HELP);
+    if (name == ":help" && arg.empty()) platform::err(HELP);
+    else if (name == ":help") helpOnWord(arg);
     else if (name == ":quit") return quitWith(arg, status);
     else if (name == ":words") listWords();
     else if (name == ":vars") listVariables();
     else if (name == ":load") return loadFile(arg, status);
-    else if (name == ":reset") resetSession();
+    else if (name == ":reset") {
+        resetSession();
+        platform::err("the session starts afresh: no values, variables, words or open files\n");
+    } else if (name == ":report") {
+        platform::err(lastReport().empty() ? "no failure in this session yet\n" : lastReport());
+    }
     else platform::err("zarvex: unknown command '" + name + "' (try :help)\n");
     return true;
 }

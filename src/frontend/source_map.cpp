@@ -27,7 +27,19 @@ const TokenOrigin* originOf(int32_t token) {
     return &o;
 }
 
+// The file a token's text starts from: its file, or the outermost file
+// that includes it; -1 when unknown.
+int32_t rootFile(int32_t token) {
+    const TokenOrigin* o = originOf(token);
+    if (!o) return -1;
+    int32_t f = o->file;
+    while (sourceFiles[f].includedFrom >= 0) f = sourceFiles[f].includedFrom;
+    return f;
+}
+
 }  // namespace
+
+bool sameText(int32_t a, int32_t b) { return rootFile(a) == rootFile(b); }
 
 std::string tokenPlace(int32_t token) {
     const TokenOrigin* o = originOf(token);

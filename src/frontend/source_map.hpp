@@ -22,6 +22,11 @@ std::string describeToken(int32_t token);
 // innermost first: {"lib.zvx:4", "main.zvx:2"}.
 std::vector<std::string> includedFrom(int32_t token);
 
+// Whether two tokens come from the same text: the same program, or the
+// same entry of the interactive mode (an included file counts as part of
+// the text that includes it).
+bool sameText(int32_t a, int32_t b);
+
 // "a.zvx:3:7" (file, line, column), or "" when the token's origin is unknown.
 std::string tokenPlace(int32_t token);
 

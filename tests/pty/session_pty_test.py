@@ -96,8 +96,14 @@ def banner_lines_and_failure(s):
         with open(history, "rb") as f:
             kept = f.read()
         assert kept.split(b"\n")[-3:-1] == [b"def sq dup * enddef", b"5 sq"], f"one history line per entry: {kept!r}"
+    # A failure shows its diagnostics, headed by the one-line summary, and
+    # the stack; the whole report is behind :report, its window holding
+    # the tokens of the failing entry only.
     out = s.enter(b"1 0 /")
-    assert b"*** Error detected ***" in out and b"[25, 1, 0]" in out, out
+    assert b"zarvex: <entry 3>:1:5: attempt to divide by 0\r\n" in out and b"[25, 1, 0]" in out, out
+    assert b":report shows the whole report" in out and b"*** Error detected ***" not in out, out
+    out = s.enter(b":report")
+    assert b"*** Error detected ***" in out and b"*** Location: .. 1 0 / ..\r\n" in out, out
     assert b"[625]" in s.enter(b"drop drop sq"), "the session goes on after a failure"
     s.enter(b"3 if", MORE)
     s.enter(b"\"yes\" print", MORE)
@@ -190,8 +196,13 @@ def commands(s):
     assert b"triple" in s.enter(b":words")
     assert b"ten = 10" in s.enter(b":vars")
     assert b"unknown command" in s.enter(b":bogus")
-    s.enter(b":reset")
+    assert b"no failure in this session yet" in s.enter(b":report")
+    assert b"the session starts afresh" in s.enter(b":reset"), ":reset confirms"
     assert b"not recognized" in s.enter(b"triple"), "a fresh session after :reset"
+    out = s.enter(b":help SWAP")
+    assert b"swap    a b -- b a\r\n" in out and b"example:" in out, out
+    out = s.enter(b"help")
+    assert b":help shows the commands and :help WORD the entry of a word" in out, out
     s.enter(b":quit 3", b"")
     ended_with(s, 3)
 

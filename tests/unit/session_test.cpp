@@ -67,7 +67,8 @@ TEST(Session, TabOffersNamesOfEveryKind) {
     varTable.push_back(Value::integer(0));
     std::vector<std::string> names = completionNames("DUP");
     EXPECT_EQ(names, (std::vector<std::string>{"dup", "dupcount", "dupper"}));
-    EXPECT_EQ(completionNames(":re"), (std::vector<std::string>{":reset"}));
+    EXPECT_EQ(completionNames(":re"), (std::vector<std::string>{":reset", ":report"}));
+    EXPECT_EQ(completionNames(":res"), (std::vector<std::string>{":reset"}));
     EXPECT_TRUE(completionNames("zzz").empty());
     resetState();
 }
