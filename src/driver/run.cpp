@@ -104,8 +104,9 @@ std::string programText(const Invocation& how) {
     return loadCode(how.program, true);
 }
 
-int runText(const std::string& source, const std::vector<std::string>& args) {
+int runText(const std::string& source, const std::vector<std::string>& args, void (*run)()) {
     platform::exitThrows = true;
+    runProgram = run ? run : process;
     startUp(FIXED_SEED);
     cmdline = args;
     try {

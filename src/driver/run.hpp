@@ -38,7 +38,8 @@ std::string programText(const Invocation& how);
 
 // Runs a program given as source text inside this process, with args as
 // the command line, and returns the exit status the run would end with
-// (the fuzzer uses it). Sets platform::exitThrows.
-int runText(const std::string& source, const std::vector<std::string>& args);
+// (the fuzzer uses it). Sets platform::exitThrows. run, when given, runs
+// the list in place of process() (processWatched, say).
+int runText(const std::string& source, const std::vector<std::string>& args, void (*run)() = nullptr);
 
 }  // namespace zarvex

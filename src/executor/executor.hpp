@@ -19,12 +19,15 @@ void process();
 // and, whenever ticks is not 0, calls sample with the list running and the
 // item that ran last; it calls call with the identifier of every user word
 // it enters (by name or by "exec"), and ending before "quit" or an item
-// that cannot run ends the process. process() never looks at it.
+// that cannot run ends the process. When dispatched is set, it counts
+// every item it runs by its operation there (OP_COUNT counters; the tests
+// that every operation is reached read them). process() never looks at it.
 struct LoopWatch {
     volatile std::sig_atomic_t ticks = 0;
     void (*sample)(const Item* list, const Item* ran) = nullptr;
     void (*call)(int32_t id) = nullptr;
     void (*ending)() = nullptr;
+    uint64_t* dispatched = nullptr;
 };
 extern LoopWatch loopWatch;
 void processWatched();

@@ -480,10 +480,11 @@ void runItems(void* const** table = nullptr) {
 #define BUDGET()
 #endif
 // The profiler's look at the loop: the list and the item that ran last,
-// once its timer has ticked.
+// once its timer has ticked; and every operation run counted, when asked.
 #define WATCH()                                                    \
     if constexpr (Watched) {                                       \
         if (loopWatch.ticks && ran) loopWatch.sample(list, ran);   \
+        if (loopWatch.dispatched) ++loopWatch.dispatched[ip->op];  \
         ran = ip;                                                  \
     }
 // Each item holds the label of its operation in the plain loop (direct

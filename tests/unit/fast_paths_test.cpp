@@ -14,7 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/operation_table.hpp"
 #include "core/state.hpp"
+#include "executor/executor.hpp"
 #include "driver/run.hpp"
 #include "platform/platform.hpp"
 
@@ -25,6 +27,7 @@ namespace {
 struct Outcome {
     std::string out, err, log;
     int status = -1;
+    std::string dispatched;  // with counting: the operations run, a name a line
 };
 
 std::string readFile(const std::string& path) {
@@ -34,8 +37,9 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-// Runs the program in a child process, in a folder of its own.
-Outcome run(const std::string& program, bool general) {
+// Runs the program in a child process, in a folder of its own; with
+// counting, through the watched loop, which counts the operations it runs.
+Outcome run(const std::string& program, bool general, bool counting = false) {
     char dir[] = "/tmp/zarvex-paths-XXXXXX";
     if (!mkdtemp(dir)) return {};
     std::string folder = dir;
@@ -50,8 +54,18 @@ Outcome run(const std::string& program, bool general) {
         dup2(out, 1);
         dup2(err, 2);
         generalPathsOnly = general;
-        int status = runText(program, {"zarvex", "prog.zvx"});
+        static uint64_t counts[OP_COUNT];
+        if (counting) {
+            loopWatch.call = [](int32_t) {};
+            loopWatch.ending = [] {};
+            loopWatch.dispatched = counts;
+        }
+        int status = runText(program, {"zarvex", "prog.zvx"}, counting ? processWatched : nullptr);
         platform::flushOut();
+        std::ofstream ops("ops");
+        for (int op = 0; op < OP_COUNT; ++op)
+            if (counts[op] != 0) ops << opName(Op(op)) << "\n";
+        ops.close();
         _exit(status);
     }
     int wstatus = 0;
@@ -61,18 +75,21 @@ Outcome run(const std::string& program, bool general) {
     o.out = readFile(folder + "/out");
     o.err = readFile(folder + "/err");
     o.log = readFile(folder + "/ex.err");
+    o.dispatched = readFile(folder + "/ops");
     std::system(("rm -rf " + folder).c_str());
     return o;
 }
 
-void expectSame(const std::string& program) {
-    Outcome fast = run(program, false);
+// The operations the fast run dispatched, with counting.
+Outcome expectSame(const std::string& program, bool counting = false) {
+    Outcome fast = run(program, false, counting);
     Outcome general = run(program, true);
     EXPECT_EQ(fast.out, general.out) << program;
     EXPECT_EQ(fast.err, general.err) << program;
     EXPECT_EQ(fast.log, general.log) << program;
     EXPECT_EQ(fast.status, general.status) << program;
     EXPECT_LT(fast.status, 1000) << program;
+    return fast;
 }
 
 }  // namespace
@@ -346,4 +363,170 @@ TEST(FastPaths, UserWords) {
              "def f 1 + enddef f",
          })
         expectSame(p);
+}
+
+// Every operation of the loop is dispatched by a program here, each
+// compared with the general path: the first programs of a row take the
+// fast path, the others fail its guards (another kind of value, a result
+// out of range, a position outside the list, too few values), so that the
+// fallback runs too. A row of core/operations.hpp with no programs here,
+// or whose programs do not dispatch it, fails.
+TEST(FastPaths, EveryOperationIsReached) {
+    // A definition whose block crosses it leaves every list unstructured:
+    // the blocks keep their frames.
+    const std::string framed = " def unstructured 1 if enddef endif";
+    const std::string table = "{} 3 for drop 0 4 repeat 0 put endfor var t ";
+    struct Reach {
+        const char* op;
+        std::vector<std::string> programs;
+    };
+    const Reach reaches[] = {
+        {"call", {"3 neg print"}},
+        {"push", {"\"a b\" print"}},
+        {"pushvar", {"5 var x x print"}},
+        {"user", {"def f 1 enddef f print"}},
+        {"bad", {"def f def g 1 enddef f"}},
+        {"add", {"1 var a 2 a 3 swap + print", "\"a\" 1 var b b swap +"}},
+        {"sub", {"1 var a 2 a 3 swap - print", "1 var a {1} a -"}},
+        {"mul", {"2 var a a a a * * print", "2 var a \"s\" a swap *"}},
+        {"lt", {"1 var a 2 a swap < print", "1 var a {} a <"}},
+        {"gt", {"1 var a 2 a swap > print", "0.5 var a 2 a swap > print"}},
+        {"le", {"1 var a 2 a swap <= print", "1 var a \"s\" a <="}},
+        {"ge", {"1 var a 2 a swap >= print"}},
+        {"eq", {"1 var a 2 a swap == print", "1.5 var a 2 a swap == print"}},
+        {"ne", {"1 var a 2 a swap != print"}},
+        {"dup", {"3 dup pstack", "dup"}},
+        {"drop", {"3 4 drop pstack", "drop"}},
+        {"swap", {"3 4 swap pstack", "1 swap"}},
+        {"over", {"3 4 over pstack", "1 over"}},
+        {"if", {"1 if 2 else 3 endif 0 if 4 endif pstack" + framed}},
+        {"else", {"1 if 2 else 3 endif pstack" + framed}},
+        {"endif", {"1 if 2 endif pstack" + framed}},
+        {"endfor", {"0 3 for + endfor print" + framed, "0 {1,3,0.5} for + endfor print" + framed}},
+        {"takevar", {"{1} var v v 2 chain var v v print", "\"ab\" var v v \"c\" chain var v v print"}},
+        {"mod", {"7 var d 30 d mod print", "0 var d 30 d mod", "0.5 var d 3 d mod print"}},
+        {"not", {"0 not 5 not 0.5 not pstack", "\"s\" not"}},
+        {"nip", {"1 2 nip pstack", "1 nip"}},
+        {"get", {"{1,2,3} 2 get \"abc\" 0 get pstack", "{1} 5 get"}},
+        {"set", {"{1,2,3} 9 2 set \"abc\" 66 1 set pstack", "{1} 9 5 set"}},
+        {"chain", {"{1} 2 chain \"a\" \"b\" chain pstack", "3 4 chain"}},
+        {"lit_add", {"5 1 + 0.5 1 + 1073741823 1 + pstack", "\"a\" 1 +", "1 +"}},
+        {"lit_sub", {"5 1 - 0.5 1 - -1073741824 1 - pstack", "{} 1 -"}},
+        {"lit_mul", {"5 3 * 0.5 3 * 65536 65536 * pstack", "\"s\" 3 *"}},
+        {"lit_lt", {"5 3 < 1.5 3 < pstack", "\"s\" 3 <"}},
+        {"lit_gt", {"5 3 > 1.5 3 > pstack"}},
+        {"lit_le", {"5 3 <= 1.5 3 <= pstack"}},
+        {"lit_ge", {"5 3 >= 1.5 3 >= pstack"}},
+        {"lit_eq", {"5 5 == 1.5 3 == pstack"}},
+        {"lit_ne", {"5 5 != 1.5 3 != pstack", "3 !="}},
+        {"lit_mod", {"7 3 mod -7 3 mod 7.5 2 mod pstack", "\"s\" 3 mod", "3 mod"}},
+        {"lit_cmp_if", {"5 3 > if 1 endif 5 3 < if 2 else 3 endif 0.5 1 < if 4 endif pstack" + framed}},
+        {"dup_lit_add", {"5 dup 1 + 1073741823 dup 1 + pstack", "\"s\" dup 1 +"}},
+        {"dup_lit_sub", {"5 dup 1 - pstack", "0.5 dup 1 - pstack"}},
+        {"dup_lit_mul", {"5 dup 3 * 65536 dup 65536 * pstack"}},
+        {"dup_lit_lt", {"5 dup 3 < pstack", "\"s\" dup 3 <"}},
+        {"dup_lit_gt", {"5 dup 3 > pstack"}},
+        {"dup_lit_le", {"5 dup 3 <= 0.5 dup 1 <= pstack"}},
+        {"dup_lit_ge", {"5 dup 3 >= pstack"}},
+        {"dup_lit_eq", {"5 dup 5 == 0.5 dup 1 == pstack"}},
+        {"dup_lit_ne", {"5 dup 5 != {} dup 1 != pstack"}},
+        {"dup_lit_mod", {"7 dup 3 mod -7 dup 3 mod pstack", "\"s\" dup 3 mod"}},
+        {"dup_lit_cmp_if", {"5 dup 3 > if 1 endif 2 dup 3 > if 1 else 0 endif pstack" + framed,
+                            "\"s\" dup 3 > if 1 endif" + framed}},
+        {"var_update", {"{1,2,3} var v v 9 2 set var v v print", "\"abc\" var v v 66 1 set var v v print",
+                        "{1,2} var v v 9 5 set var v"}},
+        {"lit_swap_set", {"{1,2,3} 2 0 swap set \"abc\" 1 66 swap set pstack", "{1,2} 5 0 swap set"}},
+        {"setvar", {"5 var x x print", "var x"}},
+        {"endwhile", {"3 1 while 1 - dup endwhile pstack" + framed}},
+        {"lit_cmp_endwhile", {"5 1 while 1 - dup 2 > endwhile pstack" + framed,
+                              "2.5 1 while 1 - dup 0 > endwhile pstack" + framed}},
+        {"put", {"{1,2} 3 1 put \"ab\" 67 0 put pstack", "{1,2} 3 9 put"}},
+        {"del", {"{1,2,3} 1 del \"abc\" 0 del pstack", "{1} 5 del"}},
+        {"take_get", {table + "1 var i t i get 9 1 set i set var t t print"}},
+        {"refill_set", {table + "1 var i t i get 9 1 set i set var t t print",
+                        table + "1 var i t i get 9 1 set 2 set var t t print"}},
+        {"end", {"1 print"}},
+        {"pushnum", {"1 2.5 pstack"}},
+        {"if_static", {"1 if 2 endif 0 if 3 endif {} if 4 endif pstack", "1 drop if 2 endif"}},
+        {"else_static", {"1 if 2 else 3 endif pstack"}},
+        {"while_static", {"3 dup while 1 - dup endwhile pstack", "1 drop while 1 endwhile"}},
+        {"endwhile_static", {"3 dup while 1 - dup endwhile pstack"}},
+        {"lit_cmp_if_static", {"5 3 > if 1 endif 5 3 < if 2 else 3 endif pstack", "0.5 1 < if 4 endif pstack"}},
+        {"dup_lit_cmp_if_static", {"5 dup 3 > if 1 endif 2 dup 3 > if 1 else 0 endif pstack",
+                                   "\"s\" dup 3 > if 1 endif"}},
+        {"lit_cmp_endwhile_static", {"5 1 while 1 - dup 2 > endwhile pstack", "2.5 1 while 1 - dup 0 > endwhile pstack"}},
+        {"nop", {"1 if 2 endif pstack"}},
+        {"endfor_static", {"3 for print endfor", "{1,3,0.5} for print endfor"}},
+        {"var_add", {"7 var x 10 x + 0.5 x + pstack", "\"s\" var x 1 x +"}},
+        {"var_sub", {"7 var x 10 x - pstack", "-1073741824 var x 10 x - pstack"}},
+        {"var_mul", {"7 var x 10 x * 65536 var y y y * pstack"}},
+        {"var_lt", {"7 var x 10 x < 0.5 x < pstack", "{} var x 1 x <"}},
+        {"var_gt", {"7 var x 10 x > pstack"}},
+        {"var_le", {"7 var x 10 x <= pstack"}},
+        {"var_ge", {"7 var x 10 x >= pstack"}},
+        {"var_eq", {"7 var x 7 x == 0.5 x == pstack"}},
+        {"var_ne", {"7 var x 7 x != pstack"}},
+        {"endfor_added_static", {"0 10 for + endfor 0.5 10 for + endfor 1073741800 100 for + endfor pstack",
+                                 "0 {10,1,-2} for + endfor 0 {1,3,0.5} for + endfor pstack"}},
+        {"var_copy", {"1 var a a var b b print", "{1} var a a var b b print"}},
+        {"takevar_copy", {"1 var a 2 var b b var a 3 var b a b pstack", "{1} var b b var a {2} var b a b pstack"}},
+        {"var_lit_cmp_if_static", {"5 var n n 0 > if 1 else 2 endif print", "0.5 var n n 0 > if 1 endif pstack",
+                                   "\"s\" var n n 0 > if 1 endif"}},
+        {"var_lit_cmp_endwhile_static", {"3 var n 1 while n 1 - var n n 0 > endwhile n print",
+                                         "2.5 var n 1 while n 1 - var n n 0 > endwhile n print"}},
+        {"var_lit_add", {"7 var i i 1 + pstack", "0.5 var i i 1 + pstack", "\"s\" var i i 1 +"}},
+        {"var_lit_sub", {"7 var i i 1 - -1073741824 var j j 1 - pstack"}},
+        {"var_lit_mul", {"7 var i i 3 * 0.5 var h h 3 * pstack"}},
+        {"var_lit_lt", {"7 var i i 3 < pstack"}},
+        {"var_lit_gt", {"7 var i i 3 > pstack"}},
+        {"var_lit_le", {"7 var i i 3 <= 0.5 var h h 1 <= pstack"}},
+        {"var_lit_ge", {"7 var i i 3 >= pstack"}},
+        {"var_lit_eq", {"7 var i i 7 == pstack"}},
+        {"var_lit_ne", {"7 var i i 7 != pstack"}},
+        {"var_lit_mod", {"7 var i i 3 mod -7 var j j 3 mod pstack", "{} var i i 3 mod"}},
+        {"get_nip", {"{1,2,3} 2 get nip print", "\"abc\" 2 get nip print", "{1,2} 5 get nip"}},
+        {"max", {"3 5 max 5 3 max pstack", "{3,1,2} max print", "1 max"}},
+        {"min", {"3 5 min 5 3 min pstack", "{3,1,2} min print", "\"a\" 1 min"}},
+        {"var_var_get_nip", {"{5,6,7} var s 2 var i s i get nip print", "\"abc\" var s 2 var i s i get nip print",
+                             "{5,6} var s 3 var i s i get nip"}},
+        {"endfor_slot_static", {"0 var s 10 for var j s j + var s endfor s print", "5 for var j \"s\" var j endfor j print"}},
+        {"var_get_nip", {"2 var i {1,2,3} i get nip print", "2 var i \"abc\" i get nip print", "5 var i {1,2} i get nip"}},
+        {"var_offset_get_nip", {"{5,6,7} var s 1 var i s i 1 + get nip s i 1 - get nip pstack",
+                                "{5,6} var s 2 var i s i 1 + get nip"}},
+        {"endfor_dropped_static", {"0 5 for drop 1 + endfor print", "{5,1,-1} for drop endfor 1 print"}},
+        {"offset_get_nip", {"1 var i {5,6,7} i 1 + get nip print", "\"x\" var i {5,6} i 1 + get nip"}},
+        {"offset_take_get", {table + "1 var i t i 1 + get 9 1 set i 1 + set var t t print",
+                             table + "3 var i t i 1 + get 9 1 set i 1 + set var t"}},
+        {"offset_set", {"1 var i {5,6,7} 9 i 1 + set print", "1 var i {5,6} 9 i 2 + set"}},
+        {"offset_refill_set", {table + "1 var i t i 1 + get 9 1 set i 1 + set var t t print",
+                               table + "1 var i t i 1 + get 9 1 set i 2 + set var t t print"}},
+        {"var_lit_add_store", {"7 var i i 1 + var j j print", "1073741823 var i i 1 + var j j print",
+                               "\"s\" var i i 1 + var j"}},
+        {"var_lit_sub_store", {"7 var i i 1 - var j j print", "0.5 var i i 1 - var j j print"}},
+        {"div", {"7 var d 14 d / 7 d / pstack", "0 var d 1 d /", "\"a\" var d 2 d /"}},
+        {"num_lit_add", {"1 0.5 + pstack", "\"a\" 0.5 +"}},
+        {"num_lit_sub", {"1 0.5 - pstack"}},
+        {"num_lit_mul", {"2 0.5 * pstack", "{} 0.5 *"}},
+        {"num_lit_div", {"7 2 / 6 3 / 1 0.5 / pstack", "1 0 /", "\"a\" 2 /"}},
+    };
+    for (int op = 0; op < OP_COUNT; ++op) {
+        const char* name = opName(Op(op));
+        const Reach* reach = nullptr;
+        for (const Reach& r : reaches)
+            if (std::string(r.op) == name) reach = &r;
+        if (!reach) {
+            ADD_FAILURE() << "no program here reaches the operation " << name;
+            continue;
+        }
+        for (const std::string& p : reach->programs) {
+            Outcome fast = expectSame(p, true);
+            EXPECT_NE(("\n" + fast.dispatched).find("\n" + std::string(name) + "\n"), std::string::npos)
+                << name << " is not dispatched by: " << p;
+        }
+    }
+    for (const Reach& r : reaches) {
+        bool named = false;
+        for (int op = 0; op < OP_COUNT; ++op) named |= std::string(r.op) == opName(Op(op));
+        EXPECT_TRUE(named) << r.op << " is no operation";
+    }
 }
