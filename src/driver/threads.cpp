@@ -18,7 +18,10 @@ int (*interpreterBody)() = nullptr;
     platform::exitProcess(status);
 }
 
-void* interpreterMain(void*) { finish(interpreterBody()); }
+void* interpreterMain(void*) {
+    platform::crashStackForThisThread();
+    finish(interpreterBody());
+}
 
 }  // namespace
 
@@ -33,6 +36,7 @@ void runInterpreterThread(int (*body)()) {
     pthread_attr_destroy(&attr);
     if (made) platform::receiveSignals(thread);
     if (!platform::startSignalThread()) platform::receiveSignalsInline();
+    platform::crashStackForThisThread();
     finish(body());
 }
 

@@ -1,7 +1,7 @@
 // Console output and the terminal on a POSIX system.
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/system_calls.hpp"
+#include "platform/terminal_modes.hpp"
 
 namespace zarvex::platform {
 
@@ -26,9 +27,6 @@ std::atomic<size_t> outDone{0};
 bool outBroken = false;
 static_assert(std::atomic<size_t>::is_always_lock_free, "the signal path needs lock-free atomics");
 
-bool terminalSaved = false;
-bool keyboardMode = false;
-termios savedTerminal;
 // Set by the first output to the console or the first keyboard read: from
 // then on the terminal stays in keyboard mode.
 bool consoleTouched = false;
@@ -95,28 +93,6 @@ void writeAll(int fd, const char* p, size_t n, bool& broken) {
     }
 }
 
-void saveTerminal() {
-    if (terminalSaved || !isatty(0)) return;
-    if (tcgetattr(0, &savedTerminal) == 0) terminalSaved = true;
-}
-
-// Raw input: no line editing, no echo, one byte at a time, Enter arriving
-// as a carriage return. Ctrl-C still interrupts; Ctrl-Z no longer suspends
-// but arrives as the byte 26, the end-of-input key (a suspended run would
-// come back with the terminal in the shell's modes). Keys typed ahead are
-// kept (TCSANOW, not TCSAFLUSH).
-void setRaw() {
-    saveTerminal();
-    if (!terminalSaved) return;
-    termios raw = savedTerminal;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_iflag &= ~tcflag_t(ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-    tcsetattr(0, TCSANOW, &raw);
-}
-
 }  // namespace
 
 // Standard input. From a terminal it is read a byte at a time (keys are
@@ -128,15 +104,30 @@ constexpr size_t INPUT_BLOCK = 1 << 16;
 char inBuffer[INPUT_BLOCK];
 size_t inPos = 0, inFill = 0;
 int inputIsTerminal = -1;  // not known yet
+bool stdinClosedAtStart = false;
+// The errno of a failed read of standard input not collected yet: an error
+// is no end of input.
+int inputError = 0;
+
+// One read() of standard input; records a failure in inputError.
+ssize_t readInput(char* into, size_t n) {
+    if (stdinClosedAtStart) {
+        inputError = EBADF;
+        return -1;
+    }
+    ssize_t r = sysRead(0, into, n);
+    if (r < 0 && errno != EINTR) inputError = errno;
+    return r;
+}
 
 // A read() of standard input into the empty buffer; false at the end of
-// the input (or an error). A pipe gives what is there without waiting for
-// a whole block.
+// the input or at an error. A pipe gives what is there without waiting
+// for a whole block.
 bool fillInput() {
     if (inputIsTerminal < 0) inputIsTerminal = isatty(0) == 1;
     size_t want = inputIsTerminal ? 1 : INPUT_BLOCK;
     for (;;) {
-        ssize_t r = ::read(0, inBuffer, want);
+        ssize_t r = readInput(inBuffer, want);
         if (r > 0) {
             inPos = 0;
             inFill = size_t(r);
@@ -224,6 +215,7 @@ void guardStandardStreams() {
             dup2(null, fd);
             ::close(null);
         }
+        if (fd == 0) stdinClosedAtStart = true;
         if (fd == 1) stdoutClosedAtStart = true;
     }
     reserveDescriptor();  // for the crash log, should the program take every other
@@ -253,31 +245,11 @@ std::string colourCode(Stream s, int colour) {
 void waitForKey(Stream promptStream) {
     if (!isTerminal(STDIN) || !isTerminal(promptStream)) return;
     flushOut();
-    bool wasRaw = keyboardMode;
-    setRaw();
+    bool wasRaw = inKeyboardMode();
+    enterKeyboardMode();
     char c;
     while (::read(0, &c, 1) < 0 && errno == EINTR) checkSafePoint();
     if (!wasRaw) restoreTerminal();
-}
-
-void enterKeyboardMode() {
-    if (keyboardMode || !isatty(0)) return;
-    setRaw();
-    keyboardMode = terminalSaved;
-}
-
-bool inKeyboardMode() { return keyboardMode; }
-
-bool suspendKeyboardMode() {
-    if (!keyboardMode) return false;
-    tcsetattr(0, TCSANOW, &savedTerminal);
-    keyboardMode = false;
-    return true;
-}
-
-void resumeKeyboardMode() {
-    setRaw();
-    keyboardMode = terminalSaved;
 }
 
 void clearScreen() {
@@ -293,6 +265,34 @@ int readInputByte() {
 int readByte() {
     startReading();
     return readInputByte();
+}
+
+int readTerminalKey() {
+    if (inPos < inFill) return (unsigned char)inBuffer[inPos++];
+    for (;;) {
+        // Looked at before every read: a request that came just before it
+        // is seen at the next kick's EINTR.
+        if (safePointRequested.load()) return KEY_INTERRUPTED;
+        char c;
+        ssize_t r = readInput(&c, 1);
+        if (r == 1) return (unsigned char)c;
+        if (r < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+int takeInputError() {
+    int e = inputError;
+    inputError = 0;
+    return e;
+}
+
+void failOnInputError() {
+    int e = takeInputError();
+    if (e == 0) return;
+    const char* parts[] = {"zarvex: cannot read standard input: ", std::strerror(e), "\n"};
+    for (const char* part : parts) err(part, std::strlen(part));
+    exitProcess(READ_FAILED);
 }
 
 int readInputUntilLineEnd(std::string& line) {
@@ -311,17 +311,20 @@ int readInputUntilLineEnd(std::string& line) {
     }
 }
 
+int peekInputByte() {
+    if (inPos < inFill) return (unsigned char)inBuffer[inPos];
+    struct stat st;
+    if (inputIsTerminal == 1 || ::fstat(0, &st) != 0 || !S_ISREG(st.st_mode)) return NOT_READ_YET;
+    if (!fillInput()) return -1;
+    return (unsigned char)inBuffer[inPos];
+}
+
 void forgetReadAhead() { inPos = inFill = 0; }
 
 void returnUnreadInput() {
     size_t unread = inFill - inPos;
     if (unread == 0 || ::lseek(0, -off_t(unread), SEEK_CUR) < 0) return;
     inPos = inFill = 0;
-}
-
-void restoreTerminal() {
-    if (terminalSaved) tcsetattr(0, TCSAFLUSH, &savedTerminal);
-    keyboardMode = false;
 }
 
 // Async-signal-safe pieces for the emergency end in signals.cpp. Output
@@ -340,10 +343,6 @@ void emergencyFlushOut() {
     }
     outFill.store(0);
     outDone.store(0);
-}
-
-void emergencyRestoreTerminal() {
-    if (terminalSaved) tcsetattr(0, TCSANOW, &savedTerminal);
 }
 
 }  // namespace zarvex::platform

@@ -36,7 +36,8 @@ struct FileHandle {
     std::atomic<size_t> fill{0};
     std::atomic<size_t> written{0};  // output bytes 0..written already in the file
     size_t pos = 0;
-    int error = 0;  // errno of a failed write not yet collected
+    int error = 0;      // errno of a failed write not yet collected
+    int readError = 0;  // errno of a failed read not yet collected
     std::string path;
     FileHandle* next = nullptr;
     char buffer[FILE_BUFFER_SIZE];
@@ -137,6 +138,7 @@ FileHandle* openFile(const std::string& path, FileMode mode) {
     f->written.store(0);
     f->pos = 0;
     f->error = 0;
+    f->readError = 0;
     f->path = path;
     f->fd.store(fd);  // last: from here on the signal path sees the file
     return f;
@@ -164,8 +166,9 @@ bool readFileLine(FileHandle* f, std::string& line) {
         size_t fill = f->fill.load();
         if (f->pos == fill) {
             ssize_t r;
-            do r = ::read(f->fd.load(), f->buffer, FILE_BUFFER_SIZE);
+            do r = sysRead(f->fd.load(), f->buffer, FILE_BUFFER_SIZE);
             while (r < 0 && errno == EINTR);
+            if (r < 0) f->readError = errno;
             f->pos = 0;
             f->fill.store(r > 0 ? size_t(r) : 0);
             if (r <= 0) return got;
@@ -179,6 +182,12 @@ bool readFileLine(FileHandle* f, std::string& line) {
         got = true;
         if (lf) return true;
     }
+}
+
+int takeReadError(FileHandle* f) {
+    int e = f->readError;
+    f->readError = 0;
+    return e;
 }
 
 int takeWriteError(FileHandle* f) {

@@ -105,7 +105,14 @@ bool readRedirected(std::string& line) {
     }
     int end = readInputUntilLineEnd(line);
     if (end < 0) return !line.empty();
-    afterCarriageReturn = end == '\r';
+    if (end == '\r') {
+        // The line feed of a CRLF is taken with its line, where that needs
+        // no wait (it is read ahead, or the input is a file), so that a
+        // command or the next process reading on starts after it.
+        int next = peekInputByte();
+        if (next == '\n') readInputByte();
+        afterCarriageReturn = next == NOT_READ_YET;
+    }
     line += '\n';
     return true;
 }

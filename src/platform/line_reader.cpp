@@ -3,19 +3,24 @@
 // found it, else the interpreter's own editor on a terminal, else plain
 // lines from a file or pipe.
 //
-// readline runs in its callback mode under a poll() of our own, so that a
-// signal (which cuts poll short with EINTR, see signals.cpp) acts at once:
-// SIGINT gives up the line, a signal that ends the run ends it.
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
+// readline runs in its ordinary blocking mode, reading its keys through
+// readKey() below. Its callback mode is not used: there a prefix key
+// (Ctrl-X) that ends an incremental search (Ctrl-R) leaves the library's
+// key-sequence state half made, and the next key (Enter) reads through a
+// null pointer. A signal cuts readKey()'s read() short (EINTR, see
+// signals.cpp); readKey() then answers every further request with the end
+// of input, which makes readline give up the line and return, and the
+// request is taken once readline has let go of the terminal: SIGINT gives
+// up the line, a signal that ends the run ends it. Nothing is thrown
+// through the library's frames.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/history_file.hpp"
 #include "platform/platform.hpp"
+#include "platform/terminal_modes.hpp"
 
 #ifdef ZARVEX_HAVE_READLINE
 #include <readline/history.h>
@@ -29,6 +34,8 @@ namespace {
 CompletionSource completionSource = nullptr;
 
 #ifdef ZARVEX_HAVE_READLINE
+constexpr size_t HISTORY_KEPT = 1000;  // entries in the file
+
 std::string historyPath() {
     const char* home = std::getenv("HOME");
     return home && *home ? std::string(home) + "/.zarvex_history" : std::string();
@@ -53,66 +60,63 @@ char** complete(const char* text, int start, int) {
     return rl_completion_matches(text, nextMatch);
 }
 
+// Set once readKey() met a signal's request: from then on it gives
+// readline the end of input until readline returns.
+bool givingUp = false;
+
+int readKey(FILE*) {
+    if (givingUp) return EOF;
+    lineEditorHasTerminal();
+    int c = readTerminalKey();
+    if (c >= 0) return c;
+    if (c == KEY_INTERRUPTED) {
+        givingUp = true;
+        // Shown where the cursor is, before readline leaves the line
+        // (leaving returns the cursor to the start of the line).
+        if (interruptPending()) {
+            out("^C");
+            flushOut();
+        }
+    }
+    return EOF;
+}
+
 void prepareReadline() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
     rl_readline_name = "zarvex";
     rl_catch_signals = 0;  // signals are received elsewhere
+    rl_getc_function = readKey;
     rl_basic_word_break_characters = " \t\n";
     rl_attempted_completion_function = complete;
     std::string path = historyPath();
-    if (!path.empty()) read_history(path.c_str());
-}
-
-bool lineDone = false;
-bool lineEnded = false;
-std::string lineRead;
-
-void onLine(char* got) {
-    lineDone = true;
-    lineEnded = got == nullptr;
-    if (got) {
-        lineRead = got;
-        std::free(got);
-    }
-    rl_callback_handler_remove();
+    if (!path.empty())
+        for (const std::string& entry : readHistoryFile(path.c_str())) add_history(entry.c_str());
 }
 
 LineRead readWithReadline(const std::string& prompt, std::string& line) {
     prepareReadline();
-    lineDone = false;
-    rl_callback_handler_install(prompt.c_str(), onLine);
-    // Leaves readline's terminal modes however this ends (a signal that
-    // ends the run throws from checkSafePoint()).
-    struct Installed {
-        ~Installed() {
-            if (!lineDone) rl_callback_handler_remove();
+    for (;;) {
+        givingUp = false;
+        lineEditorStarts();
+        char* got = readline(prompt.c_str());
+        lineEditorEnds();
+        bool gaveUp = givingUp;
+        givingUp = false;
+        if (got && !gaveUp) line = got;
+        std::free(got);
+        if (!gaveUp) {
+            failOnInputError();
+            return got ? LineRead::Line : LineRead::End;
         }
-    } installed;
-    while (!lineDone) {
-        pollfd p = {0, POLLIN, 0};
-        int r = ::poll(&p, 1, -1);
-        if (r < 0 && errno == EINTR) {
-            if (takeInterrupt()) {
-                rl_free_line_state();
-                rl_callback_sigcleanup();
-                rl_replace_line("", 0);
-                // Written before readline leaves the terminal: leaving
-                // returns the cursor to the start of the line.
-                out("^C\n");
-                flushOut();
-                return LineRead::Interrupted;
-            }
-            checkSafePoint();
-            continue;
+        if (takeInterrupt()) {
+            out("\n");
+            flushOut();
+            return LineRead::Interrupted;
         }
-        if (r < 0) return LineRead::End;
-        rl_callback_read_char();
+        checkSafePoint();
     }
-    if (lineEnded) return LineRead::End;
-    line = lineRead;
-    return LineRead::Line;
 }
 #endif
 
@@ -149,12 +153,16 @@ LineRead readLine(const std::string& prompt, std::string& line) {
         if (terminal) {
             enterKeyboardMode();
             if (inKeyboardMode()) {
-                if (!editTerminalLine(prompt, line, completionSource)) return LineRead::End;
+                bool got = editTerminalLine(prompt, line, completionSource);
+                failOnInputError();
+                if (!got) return LineRead::End;
                 out("\n");
                 return LineRead::Line;
             }
         }
-        return readPlainLine(line);
+        LineRead read = readPlainLine(line);
+        failOnInputError();
+        return read;
     } catch (const Interrupted&) {
         if (terminal) out("^C\n");
         return LineRead::Interrupted;
@@ -166,8 +174,7 @@ void addHistory(const std::string& entry) {
     if (!isTerminal(STDIN) || entry.empty()) return;
     add_history(entry.c_str());
     std::string path = historyPath();
-    if (!path.empty() && append_history(1, path.c_str()) != 0) write_history(path.c_str());  // a first entry
-    if (!path.empty()) history_truncate_file(path.c_str(), 1000);
+    if (!path.empty()) appendHistoryFile(path.c_str(), entry, HISTORY_KEPT);
 #else
     (void)entry;
 #endif

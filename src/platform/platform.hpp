@@ -35,9 +35,14 @@ void keepRunningWithoutOutput();
 // The status of a run that lost output it could not write, to standard
 // output or to a file (the file words fail with this number too).
 constexpr int WRITE_FAILED = 74;
+// The status of a run whose read of standard input or of a file failed
+// (an I/O error, a folder given as input, a closed standard input): an
+// input/output error like a lost write, so the same number.
+constexpr int READ_FAILED = 74;
 // Puts /dev/null on standard streams that are closed at start-up, so that
 // files never take their numbers; output to a closed standard output then
-// counts as a failed write.
+// counts as a failed write, and reading a closed standard input as a
+// failed read (EBADF).
 void guardStandardStreams();
 
 enum Stream { STDIN = 0, STDOUT = 1, STDERR = 2 };
@@ -62,6 +67,24 @@ int readByte();
 int readInputUntilLineEnd(std::string& line);
 // readByte() without flushing output or touching the terminal's modes.
 int readInputByte();
+// The next byte of standard input without taking it, where that needs no
+// wait: read ahead already, or from a regular file; -1 at the end of the
+// input, NOT_READ_YET from a terminal or a pipe that has not sent it.
+constexpr int NOT_READ_YET = -2;
+int peekInputByte();
+// A read of standard input that failed (the readers above then give -1 or
+// false, as at the end): its errno once, or 0 when the input just ended.
+int takeInputError();
+// When a read of standard input failed: says so on standard error
+// ("zarvex: cannot read standard input: REASON") and ends the run with
+// READ_FAILED.
+void failOnInputError();
+// One key for a line editor that takes signals itself (readline): the
+// byte, -1 at the end of the input (or an error, see takeInputError()), or
+// KEY_INTERRUPTED once a signal asked for an interrupt or the end of the
+// run, before anything is read.
+constexpr int KEY_INTERRUPTED = -2;
+int readTerminalKey();
 // Gives input read ahead back to a seekable standard input (a file), so
 // that a command or whatever runs after the interpreter reads on from the
 // first byte the program did not take. From a pipe, what was read ahead
@@ -145,8 +168,12 @@ FileHandle* openFile(const std::string& path, FileMode mode);
 void writeFile(FileHandle* f, const char* bytes, size_t n);
 // Appends to line the bytes up to and including the next line feed, or up
 // to the end of the file; false at the end of the file with nothing read.
-// Pending output is written out first (errors as for writeFile).
+// Pending output is written out first (errors as for writeFile). A read
+// the system refuses (an I/O error) ends the line there too, and keeps
+// its errno for takeReadError().
 bool readFileLine(FileHandle* f, std::string& line);
+// The errno of a failed read not collected yet, or 0; collecting clears it.
+int takeReadError(FileHandle* f);
 // The errno of a failed write not collected yet, or 0; collecting clears it.
 int takeWriteError(FileHandle* f);
 // The path the file was opened with.
@@ -210,6 +237,11 @@ LocalTime localTime();
 // streams and ignores SIGPIPE. A file-size limit on a write is then the
 // write error EFBIG, not the end of the process.
 void blockRunSignals();
+// A crash (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) also restores the
+// terminal before the process dies of the signal; crashStackForThisThread()
+// gives the interpreter thread a stack for that handler, so that it runs
+// after a stack overflow too.
+void crashStackForThisThread();
 // Receives the signals for the interpreter thread given; never returns.
 // Run it on a thread with the signals blocked (the process's first thread).
 [[noreturn]] void receiveSignals(pthread_t interpreter);
@@ -234,6 +266,8 @@ struct Interrupted {};
 void interruptEntries(bool on);
 // Takes an interrupt that came (true) for a reader that handles it itself.
 bool takeInterrupt();
+// Whether an interrupt of the entry came and is not taken yet.
+bool interruptPending();
 // The status a run ends with: 128 + N once signal N asked it to end
 // (a program that ends by itself meanwhile was ended by the signal).
 int endingStatus(int status);
@@ -258,12 +292,13 @@ int64_t runCommand(const std::string& text);
 // ---- Test seam -------------------------------------------------------------
 // A test build may install a hook that the platform asks before every
 // write() and open() it makes (program files, standard output and error,
-// the crash log), with the descriptor written to (-1 for an open): it
+// the crash log) and every read() of standard input and the program's
+// files, with the descriptor (-1 for an open): it
 // returns 0 to let the call go ahead, an errno for the call to fail with,
 // or SHORT_WRITE for a write to take only part of its bytes. A normal run
 // has no hook; the test costs one predictable branch. The hook may be
 // called from a signal handler.
-enum class SystemCall { Write, Open };
+enum class SystemCall { Write, Open, Read };
 constexpr int SHORT_WRITE = -1;
 using FaultHook = int (*)(SystemCall, int fd);
 extern FaultHook faultHook;

@@ -27,11 +27,11 @@
 #include <cerrno>
 
 #include "platform/platform.hpp"
+#include "platform/terminal_modes.hpp"
 
 namespace zarvex::platform {
 
 void emergencyFlushOut();
-void emergencyRestoreTerminal();
 
 std::atomic<bool> safePointRequested{false};
 
@@ -128,10 +128,58 @@ void onSignalInline(int sig) {
     errno = saved;
 }
 
+// A fatal signal (a crash, an abort) puts the terminal back before the
+// process dies of it: the handler restores the saved settings and raises
+// the signal again with its default action. A handler someone else
+// installed first (a sanitizer's) is left in place.
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
+void onFatalSignal(int sig) {
+    emergencyRestoreTerminal();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered once the handler returns (or the faulting instruction runs again)
+}
+
+void restoreTerminalOnCrash() {
+    struct sigaction sa = {};
+    sa.sa_handler = onFatalSignal;
+    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : FATAL_SIGNALS) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO))
+            sigaction(sig, &sa, nullptr);
+    }
+}
+
+void onContinue(int) {
+    int saved = errno;
+    resumeTerminalMode();
+    errno = saved;
+}
+
 }  // namespace
+
+void crashStackForThisThread() {
+    static char stack[1 << 16];
+    static bool given = false;
+    stack_t old;
+    if (given || sigaltstack(nullptr, &old) != 0 || !(old.ss_flags & SS_DISABLE)) return;
+    stack_t ss = {};
+    ss.ss_sp = stack;
+    ss.ss_size = sizeof stack;
+    given = sigaltstack(&ss, nullptr) == 0;
+}
 
 void blockRunSignals() {
     guardStandardStreams();
+    saveTerminalSettings();
+    restoreTerminalOnCrash();
+    struct sigaction cont = {};
+    cont.sa_handler = onContinue;
+    cont.sa_flags = SA_RESTART;
+    sigfillset(&cont.sa_mask);
+    sigaction(SIGCONT, &cont, nullptr);
     sigset_t set = runSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     struct sigaction sa = {};
@@ -203,6 +251,8 @@ bool takeInterrupt() {
     if (endingSignal.load() == 0) safePointRequested.store(false);
     return interruptRequested.exchange(false);
 }
+
+bool interruptPending() { return interruptRequested.load(); }
 
 int endingStatus(int status) {
     int sig = endingSignal.load();

@@ -1,4 +1,4 @@
-// write() and open() as the platform's files make them: through the test
+// write(), read() and open() as the platform's files make them: through the test
 // seam's hook when one is installed (platform.hpp), straight otherwise;
 // and the end of the process.
 #pragma once
@@ -22,6 +22,16 @@ inline ssize_t sysWrite(int fd, const void* bytes, size_t n) {
         }
     }
     return ::write(fd, bytes, n);
+}
+
+inline ssize_t sysRead(int fd, void* into, size_t n) {
+    if (faultHook) [[unlikely]] {
+        if (int e = faultHook(SystemCall::Read, fd); e > 0) {
+            errno = e;
+            return -1;
+        }
+    }
+    return ::read(fd, into, n);
 }
 
 inline int sysOpen(const char* path, int flags, mode_t mode = 0) {

@@ -69,6 +69,17 @@ std::vector<OpenFileEntry>& fileTable() {
                                              "\"): " + std::strerror(error));
 }
 
+// A read the system refused (an I/O error, a folder as standard input, a
+// closed standard input) is no end of input: the run ends, with the same
+// status as for a lost write.
+[[noreturn]] void failRead(const std::string& what, int error) {
+    raiseFailure(platform::READ_FAILED, "cannot read " + what + ": " + std::strerror(error));
+}
+
+void checkKeyboardRead() {
+    if (int error = platform::takeInputError()) failRead("standard input", error);
+}
+
 void checkWrite(int32_t fn, platform::FileHandle* handle) {
     if (int error = platform::takeWriteError(handle)) failWrite(fn, platform::filePath(handle), error);
 }
@@ -167,7 +178,9 @@ void input() {
         stack.pop_back();
     }
     std::string line;
-    if (!platform::readKeyboardLine(line)) raiseFailure(FAIL_END_OF_INPUT, "end of input");
+    bool got = platform::readKeyboardLine(line);
+    checkKeyboardRead();
+    if (!got) raiseFailure(FAIL_END_OF_INPUT, "end of input");
     if (line.size() > 1 && line.back() == '\n') line.pop_back();
     pile(Value::str(std::move(line)));
 }
@@ -212,13 +225,17 @@ void fgets() {
     int32_t fn = fileNumber(fnValue);
     std::string line;
     if (fn == 0) {
-        fnValue = platform::readKeyboardLine(line) ? Value::str(std::move(line)) : Value::integer(-1);
+        bool got = platform::readKeyboardLine(line);
+        checkKeyboardRead();
+        fnValue = got ? Value::str(std::move(line)) : Value::integer(-1);
         return;
     }
     if (fn == 1 || fn == 2) failFileMode();
     OpenFileEntry& e = openEntry(fn, false);
     bool got = platform::readFileLine(e.handle, line);
     checkWrite(fn, e.handle);  // output pending before the read
+    if (int error = platform::takeReadError(e.handle))
+        failRead("file " + std::to_string(fn) + " (\"" + platform::filePath(e.handle) + "\")", error);
     if (got && e.text) std::erase(line, '\r');
     // In text mode carriage returns alone at the end are no line either.
     fnValue = got && !line.empty() ? Value::str(std::move(line)) : Value::integer(-1);

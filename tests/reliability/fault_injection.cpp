@@ -7,6 +7,8 @@
 //                     SHORT, a short write of half the bytes
 //   open:N[:ERROR]    the N-th open fails (ENOENT by default, EACCES,
 //                     EMFILE, ...)
+//   read:N[:ERROR]    the N-th read of standard input or of a file fails
+//                     (EIO by default)
 //   alloc:N           the N-th allocation throws std::bad_alloc
 //
 // A "+" at the end makes every later call of that kind fail too (a disk
@@ -27,8 +29,8 @@
 
 namespace {
 
-enum Kind { WRITE, OPEN, ALLOC, KINDS };
-const char* const KIND_NAMES[KINDS] = {"write", "open", "alloc"};
+enum Kind { WRITE, OPEN, READ, ALLOC, KINDS };
+const char* const KIND_NAMES[KINDS] = {"write", "open", "read", "alloc"};
 
 struct Plan {
     bool active = false;
@@ -77,6 +79,7 @@ int decide(Kind kind) {
 
 int hook(zarvex::platform::SystemCall call, int fd) {
     if (call == zarvex::platform::SystemCall::Write) return fd == 2 ? 0 : decide(WRITE);
+    if (call == zarvex::platform::SystemCall::Read) return decide(READ);
     return decide(OPEN);
 }
 
@@ -105,7 +108,7 @@ void arm() {
     for (int k = 0; k < KINDS; ++k)
         if (std::strcmp(kind, KIND_NAMES[k]) == 0) plan.kind = Kind(k);
     plan.step = step;
-    plan.error = errorNamed(error, plan.kind == OPEN ? ENOENT : ENOSPC);
+    plan.error = errorNamed(error, plan.kind == OPEN ? ENOENT : plan.kind == READ ? EIO : ENOSPC);
     plan.persistent = spec[std::strlen(spec) - 1] == '+';
     plan.active = true;
 }

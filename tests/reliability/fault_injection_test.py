@@ -2,9 +2,9 @@
 """Runs a table of programs under zarvex-faults with one fault injected at
 every step: each allocation made to fail (once, and from then on), each
 write failing with ENOSPC (the disk staying full) or EIO or cut short, each
-open refused. Every run must end without a crash or a sanitizer report,
+open refused, each read of standard input or a file failing with EIO. Every run must end without a crash or a sanitizer report,
 with a status that says what happened (the program's own, 7 for memory,
-74 for a lost write, or a failure the refused open leads to) and the report
+74 for a lost write or a failed read, or a failure the refused open leads to) and the report
 when it is not the program's own; files and standard output hold a prefix
 of what the fault-free run leaves, and all of it when the status is the
 program's own (nothing lost in silence).
@@ -102,14 +102,14 @@ def problems(reference, outcome, extra_statuses, options):
     if status != ref_status:
         if status not in {7, 74} | extra_statuses:
             found.append(f"status {status}, the program's own is {ref_status}")
-        told = (b"*** Error detected ***", b"zarvex: cannot write", b"zarvex: out of memory")
+        told = (b"*** Error detected ***", b"zarvex: cannot write", b"zarvex: cannot read", b"zarvex: out of memory")
         if not any(t in err for t in told):
             found.append(f"status {status} without a report")
     # The run must have done all the fault-free run did when nothing says
     # otherwise: the same status, no more failure reports, no message of
     # lost output or memory.
     said = (err.count(b"*** Error detected ***") > reference[2].count(b"*** Error detected ***")
-            or b"zarvex: cannot write" in err or b"zarvex: out of memory" in err)
+            or b"zarvex: cannot write" in err or b"zarvex: cannot read" in err or b"zarvex: out of memory" in err)
     complete = status == ref_status and not said
     if options.get("goes on"):
         # A session goes on after a failure, so what follows it differs; it
@@ -138,6 +138,7 @@ FAULTS = [
     ("I/O error", lambda n: f"write:{n}:EIO"),
     ("short write", lambda n: f"write:{n}:SHORT"),
     ("open refused", lambda n: f"open:{n}:EACCES"),
+    ("read error", lambda n: f"read:{n}:EIO"),
     ("no descriptor", lambda n: f"open:{n}:EMFILE"),
 ]
 

@@ -338,6 +338,58 @@ def standard_input_in_blocks():
     check("standard input as fast as a file", min(ratios) < 4, ratios)
 
 
+def read_errors_are_no_end_of_input():
+    """A read the system refuses fails with 74 and its reason, from a
+    program and at the session's prompt; the end of the input stays the end."""
+    cases = [
+        # (what, program or None for a session, redirection, status, reason)
+        ("0 fgets of a folder", b"0 fgets print", "< .", 74, b"cannot read standard input: Is a directory"),
+        ("input of a folder", b'"? " input print', "< .", 74, b"cannot read standard input: Is a directory"),
+        ("0 fgets, input closed", b"0 fgets print", "0<&-", 74, b"cannot read standard input: Bad file descriptor"),
+        ("a session on a folder", None, "< .", 74, b"zarvex: cannot read standard input: Is a directory"),
+        ("a session, input closed", None, "0<&-", 74, b"zarvex: cannot read standard input: Bad file descriptor"),
+        ("0 fgets at the end", b"0 fgets print", "< /dev/null", 0, None),
+        ("a session at the end", None, "< /dev/null", 0, None),
+    ]
+    for what, program, redirection, status, reason in cases:
+        with scratch() as folder:
+            args = "-i"
+            if program is not None:
+                with open(os.path.join(folder, "p.zvx"), "wb") as f:
+                    f.write(program)
+                args = "--no-wait p.zvx"
+            r = subprocess.run(f"'{BINARY}' {args} {redirection}", shell=True, cwd=folder, capture_output=True,
+                               timeout=60)
+            log = b""
+            if os.path.exists(os.path.join(folder, "ex.err")):
+                with open(os.path.join(folder, "ex.err"), "rb") as f:
+                    log = f.read()
+        check(f"{what}: status", r.returncode == status, (r.returncode, r.stderr[-300:]))
+        if reason:
+            check(f"{what}: the reason", reason in (log if program else r.stderr), (log[:300], r.stderr[-300:]))
+        elif program:
+            check(f"{what}: -1", r.stdout.startswith(b"-1"), r.stdout)
+
+
+def crlf_line_takes_its_line_feed():
+    """After a line that ends in CR LF, a command, and the next process
+    reading the same file, start after the LF."""
+    with scratch() as folder:
+        with open(os.path.join(folder, "in.txt"), "wb") as f:
+            f.write(b"a\r\nb\r\nc\n")
+        for what, program in [("input then a command", b'"" input drop "od -An -c > rest.txt" cmd drop'),
+                              ("0 fgets then a command", b'0 fgets drop "od -An -c > rest.txt" cmd drop'),
+                              ("input then the next process", b'"" input drop')]:
+            with open(os.path.join(folder, "p.zvx"), "wb") as f:
+                f.write(program)
+            subprocess.run(f"('{BINARY}' --no-wait p.zvx >/dev/null; [ -e rest.txt ] || od -An -c > rest.txt) < in.txt",
+                           shell=True, cwd=folder, capture_output=True, timeout=60)
+            with open(os.path.join(folder, "rest.txt"), "rb") as f:
+                rest = f.read().split()
+            os.remove(os.path.join(folder, "rest.txt"))
+            check(f"CR LF, {what}", rest == [b"b", b"\\r", b"\\n", b"c", b"\\n"], rest)
+
+
 def commands_cost_no_more_with_a_big_heap():
     # Starting a command does not copy the interpreter's memory.
     loop = b'msec var t 20 for drop "true" cmd drop endfor msec t - print'
@@ -519,6 +571,7 @@ def main():
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
                  deep_values, bounded_crash_log, failure_at_the_call_limit_costs_little, crash_log_in_odd_places,
                  write_errors_on_a_full_disk, write_error_at_the_file_size_limit, standard_input_in_blocks,
+                 read_errors_are_no_end_of_input, crlf_line_takes_its_line_feed,
                  commands_cost_no_more_with_a_big_heap, crash_logs_whole_or_not_at_all):
         test()
     if failures:
