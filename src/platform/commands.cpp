@@ -2,12 +2,13 @@
 //
 // The child is started with posix_spawn, which does not copy the
 // interpreter's memory (its cost does not grow with the heap), with the
-// default signal dispositions and an empty signal mask, as if started from
-// a shell. Its pid stays in runningCommand while it runs, so that a signal
+// default signal dispositions (but those the run found ignored) and an
+// empty signal mask, as if started from a shell. Its pid stays in runningCommand while it runs, so that a signal
 // that ends the run can be passed on to it.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,10 +25,23 @@ std::atomic<pid_t> runningCommand{0};
 
 namespace {
 
+int64_t nowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits for the command. Once a signal's request is pending (the command
+// got the signal too; kicks cut the wait short until the request is
+// taken), a command that does not end within the grace time is killed.
 int64_t waitFor(pid_t pid) {
     int status = 0;
+    int64_t askedAt = -1;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
+        if (!safePointRequested.load()) continue;
+        if (askedAt < 0) askedAt = nowMs();
+        else if (nowMs() - askedAt >= COMMAND_GRACE_MS) kill(pid, SIGKILL);
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -41,7 +55,7 @@ pid_t spawn(const char* program, char* const argv[], bool searchPath) {
     sigset_t defaults, none;
     sigemptyset(&defaults);
     for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
-        sigaddset(&defaults, sig);
+        if (!ignoredAtStartup(sig)) sigaddset(&defaults, sig);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &none);
@@ -57,6 +71,7 @@ pid_t spawn(const char* program, char* const argv[], bool searchPath) {
 }  // namespace
 
 int64_t runCommand(const std::string& text) {
+    checkSafePoint();  // a signal that came just before: the command does not start
     flushOut();
     // A NUL byte would silently cut the command short: refuse to start it.
     if (text.find('\0') != std::string::npos) return -1;
@@ -80,6 +95,7 @@ int64_t runCommand(const std::string& text) {
         runningCommand.store(0);
     }
     if (wasRaw) resumeKeyboardMode();
+    checkSafePoint();  // the run ends (or the entry is interrupted) here, not at the next command
     return result;
 }
 

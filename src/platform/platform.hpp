@@ -276,14 +276,22 @@ int endingStatus(int status);
 bool outputAbandoned();
 // The pid of the command runCommand() is waiting for, or 0: a signal that
 // ends the run or interrupts an entry is passed on to it. Commands start
-// with an empty signal mask and default dispositions.
+// with an empty signal mask and default dispositions, except for the
+// signals that were ignored when the run started: those stay ignored.
 extern std::atomic<pid_t> runningCommand;
+// Whether sig's action was "ignore" when the run started; such a signal
+// stays ignored for the run and its commands.
+bool ignoredAtStartup(int sig);
 
 // ---- Process -------------------------------------------------------------
 // Runs a command line through the command interpreter ("COMSPEC" /C text
 // when COMSPEC is set, else /bin/sh -c text), sharing the console, and
 // waits for it. Returns its exit code, 128 + N for a child ended by signal
-// N, and -1 when it cannot be started.
+// N, and -1 when it cannot be started. A signal that came before or
+// during the command is taken when it ends (the run ends, or the entry is
+// interrupted); a command that has not ended COMMAND_GRACE_MS after the
+// signal is killed.
+constexpr int64_t COMMAND_GRACE_MS = 1000;
 int64_t runCommand(const std::string& text);
 // Ends the process: flushes output, closes files, restores the terminal.
 // A status of 0 becomes WRITE_FAILED when a file's last output could not be written.

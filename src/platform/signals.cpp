@@ -52,10 +52,29 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_alw
                   std::atomic<pid_t>::is_always_lock_free,
               "signal handlers need lock-free atomics");
 
+constexpr int RUN_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU};
+
+// The signals whose action was "ignore" when the run started (nohup, trap
+// '' HUP, the SIGINT and SIGQUIT of a script's background job) stay
+// ignored: they are neither blocked (Linux queues a blocked signal even
+// when it is ignored, and the receiver would take it) nor handled, and
+// commands inherit them ignored.
+sigset_t ignoredAtStart;
+
+void noteIgnoredSignals() {
+    sigemptyset(&ignoredAtStart);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            sigaddset(&ignoredAtStart, sig);
+    }
+}
+
 sigset_t runSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU}) sigaddset(&set, sig);
+    for (int sig : RUN_SIGNALS)
+        if (!sigismember(&ignoredAtStart, sig)) sigaddset(&set, sig);
     return set;
 }
 
@@ -65,7 +84,14 @@ int64_t nowMs() {
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// A command still running when the run ends for good goes with it.
+void killCommand() {
+    pid_t child = runningCommand.load();
+    if (child > 0) kill(child, SIGKILL);
+}
+
 [[noreturn]] void emergencyEnd() {
+    killCommand();
     emergencyCloseFiles();  // first: the files matter more than a slow standard output
     emergencyFlushOut();
     emergencyRestoreTerminal();
@@ -171,7 +197,10 @@ void crashStackForThisThread() {
     given = sigaltstack(&ss, nullptr) == 0;
 }
 
+bool ignoredAtStartup(int sig) { return sigismember(&ignoredAtStart, sig) == 1; }
+
 void blockRunSignals() {
+    noteIgnoredSignals();
     guardStandardStreams();
     saveTerminalSettings();
     restoreTerminalOnCrash();
@@ -212,6 +241,7 @@ void receiveSignals(pthread_t interpreterThread) {
         if (endingSince != 0) {
             int64_t waited = nowMs() - endingSince;
             if (waited >= HARD_EXIT_MS) {
+                killCommand();
                 emergencyRestoreTerminal();
                 _exit(128 + endingSignal.load());
             }
@@ -238,7 +268,9 @@ void receiveSignalsInline() {
     struct sigaction sa = {};
     sa.sa_handler = onSignalInline;
     sigfillset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGALRM}) sigaction(sig, &sa, nullptr);
+    sigaction(SIGALRM, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU})
+        if (!ignoredAtStartup(sig)) sigaction(sig, &sa, nullptr);
     signal(SIGXFSZ, SIG_IGN);  // a write over the file-size limit then fails with EFBIG
     sigset_t set = runSignals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

@@ -121,11 +121,17 @@ def random_keys(binary, seconds):
             keys = KNOWN[runs // 2] if runs < 2 * len(KNOWN) else b"".join(rng.choice(KEYS) for _ in range(400))
             if not session:
                 keys = keys.replace(b"\x03", b"")  # Ctrl-C ends the program: fewer keys would be tried
-            alive = t.type(keys)
-            if alive:
-                os.write(t.master, b"\x03")  # gives up whatever the editor was in
-                time.sleep(0.05)
-                os.write(t.master, b"\x04" if session else b"")
+            if t.type(keys):
+                # A key for a pending prefix (Ctrl-V, Ctrl-X), Ctrl-C to give
+                # up whatever the editor is in, Ctrl-D at the empty line.
+                for _ in range(5):
+                    os.write(t.master, b"a\x03")
+                    t.wait(0.2)
+                    if not session or t.ended():
+                        break
+                    os.write(t.master, b"\x04")
+                    if t.wait(0.5) is not None:
+                        break
             status = t.wait()
             assert not crashed(status), f"signal {os.WTERMSIG(status)} after keys {keys!r}"
             assert status is not None, f"still running after keys {keys!r}"

@@ -35,12 +35,18 @@ class Session:
     """One `zarvex -i` on a terminal of its own, in a temporary folder that
     is also its home (for the history file)."""
 
-    def __init__(self, binary, term="dumb", args=(), ready=PROMPT):
+    def __init__(self, binary, term="dumb", args=(), ready=PROMPT, setup=None):
         self.folder = tempfile.mkdtemp(prefix="zarvex-pty-")
+        if setup:
+            setup(self.folder)
         self.pid, self.master, self.slave, self.before = spawn(
             binary, ["-i"] + list(args), self.folder, dict(os.environ, HOME=self.folder, TERM=term))
         self.status = None
-        self.shown = self.until(ready)
+        try:
+            self.shown = self.until(ready)
+        except AssertionError:
+            self.close()
+            raise
 
     def until(self, needle, timeout=10):
         return read_until(self.master, needle, timeout)
@@ -215,12 +221,28 @@ def tab_completes_a_user_word(s):
     ended_with(s, 0)
 
 
+def history_that_is_no_file(s):
+    # A FIFO (nobody writes it, nobody reads it) as the history file: the
+    # prompt comes, entries run, the FIFO is left alone.
+    assert b"[6]" in s.enter(b"2 3 * "), "an entry ran"
+    assert b"[6, 1]" in s.enter(b"1"), "a second entry ran"
+    s.send(CTRL_D, b"")
+    ended_with(s, 0)
+
+
+history_that_is_no_file.setup = lambda folder: os.mkfifo(os.path.join(folder, ".zarvex_history"))
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     for case in (banner_lines_and_failure, lines_typed_ahead, ctrl_c_keeps_the_state, ctrl_c_drops_the_line,
-                 program_typed_first, signals_at_an_idle_prompt, commands, tab_completes_a_user_word):
-        s = Session(binary, getattr(case, "term", "dumb"), getattr(case, "args", ()),
-                    getattr(case, "ready", PROMPT))
+                 program_typed_first, signals_at_an_idle_prompt, commands, tab_completes_a_user_word,
+                 history_that_is_no_file):
+        try:
+            s = Session(binary, getattr(case, "term", "dumb"), getattr(case, "args", ()),
+                        getattr(case, "ready", PROMPT), getattr(case, "setup", None))
+        except AssertionError as e:
+            sys.exit(f"{case.__name__}: {e}")
         try:
             case(s)
         except AssertionError as e:

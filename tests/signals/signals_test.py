@@ -156,6 +156,95 @@ def command_gets_the_signal():
             os.kill(child, signal.SIGKILL)
 
 
+def wait_for_file(folder, name, p, seconds=5):
+    path = os.path.join(folder, name)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and p.poll() is None and not (os.path.exists(path) and os.path.getsize(path)):
+        time.sleep(0.01)
+    return os.path.exists(path)
+
+
+def ignored_mask(folder):
+    """The ignored signals of the command the run started, from its
+    /proc/PID/status line."""
+    line = read_file(folder, "ign.txt").split()
+    return int(line[1], 16) if len(line) == 2 else 0
+
+
+def ignored_signals_stay_ignored():
+    """Signals ignored when the run starts (nohup, trap '' HUP, a script's
+    background job) do not end it and stay ignored for its commands."""
+    program = (b'"grep SigIgn /proc/self/status > ign.txt; echo $PPID > pid.txt" cmd drop '
+               b'0.5 sleep "survived" print')
+    cases = [
+        ("nohup", (signal.SIGHUP,), None),
+        ("trap '' TERM", (signal.SIGTERM,), None),
+        ("INT and QUIT ignored", (signal.SIGINT, signal.SIGQUIT), None),
+        ("a background job of a script", (signal.SIGINT, signal.SIGQUIT), "sh"),
+    ]
+    for name, sigs, shell in cases:
+        with Folder() as folder:
+            def ignore(sigs=sigs):
+                for sig in sigs:
+                    signal.signal(sig, signal.SIG_IGN)
+            with open(os.path.join(folder, "p.zvx"), "wb") as f:
+                f.write(program)
+            if shell:  # sh starts a background job with SIGINT and SIGQUIT ignored
+                p = subprocess.Popen(["sh", "-c", f"'{BINARY}' --no-wait p.zvx & wait $!; echo status $?"], cwd=folder,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            else:
+                p = subprocess.Popen([BINARY, "--no-wait", "p.zvx"], cwd=folder, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=ignore)
+            if wait_for_file(folder, "pid.txt", p):
+                time.sleep(0.05)
+                for sig in sigs:
+                    os.kill(int(read_file(folder, "pid.txt")), sig)
+            out, _ = p.communicate(timeout=10)
+            survived = p.returncode == 0 and out.startswith(b"survived") and (not shell or out.endswith(b"status 0\n"))
+            check(f"{name}: the run goes on", survived, (p.returncode, out))
+            mask = ignored_mask(folder)
+            for sig in sigs:
+                check(f"{name}: {sig.name} ignored in the command", mask & (1 << (sig - 1)), hex(mask))
+
+
+def signal_during_a_command():
+    """TERM, HUP or INT while a command runs: the command gets it, the run
+    ends with 128 + N when the command ends, and the next command never
+    starts; a command that ignores the signal is killed soon after."""
+    cases = [
+        (signal.SIGTERM, b'"sleep 5" cmd drop "touch AFTER" cmd drop'),
+        (signal.SIGHUP, b'"sleep 5" cmd drop "touch AFTER" cmd drop'),
+        (signal.SIGINT, b'"sleep 5" cmd drop "touch AFTER" cmd drop'),
+        (signal.SIGTERM, b'"echo $$ > pid.txt; trap \'\' TERM; exec sleep 30" cmd drop "touch AFTER" cmd drop'),
+    ]
+    for sig, program in cases:
+        with Folder() as folder:
+            p = start(folder, program, stdout=subprocess.DEVNULL)
+            time.sleep(0.5)
+            began = time.monotonic()
+            p.send_signal(sig)
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+            took = time.monotonic() - began
+            name = f"{sig.name} during {program[:40]!r}"
+            check(f"{name}: status", p.returncode == 128 + sig, p.returncode)
+            check(f"{name}: the next command did not start", not os.path.exists(os.path.join(folder, "AFTER")))
+            check(f"{name}: ends within the grace time", took < 2, f"{took:.2f} s")
+            if os.path.exists(os.path.join(folder, "pid.txt")):
+                child = int(read_file(folder, "pid.txt"))
+                try:
+                    with open(f"/proc/{child}/stat") as f:
+                        alive = f.read().split(")")[-1].split()[0] != "Z"
+                except FileNotFoundError:
+                    alive = False
+                check(f"{name}: the command was killed", not alive, child)
+                if alive:
+                    os.kill(child, signal.SIGKILL)
+
+
 def limits():
     """A file-size limit makes the big write fail instead of killing the
     run (the small file keeps its data); a CPU-time limit ends the run with
@@ -203,8 +292,8 @@ def tight_loops_stop_at_once():
 def main():
     global BINARY
     BINARY = os.path.abspath(sys.argv[1])
-    for test in (signal_during_heavy_output, stalled_output_does_not_keep_the_run, command_gets_the_signal, limits,
-                 tight_loops_stop_at_once):
+    for test in (signal_during_heavy_output, stalled_output_does_not_keep_the_run, command_gets_the_signal,
+                 ignored_signals_stay_ignored, signal_during_a_command, limits, tight_loops_stop_at_once):
         test()
     if failures:
         print("\n".join(failures))
