@@ -78,13 +78,25 @@ void touchConsole() {
     enterKeyboardMode();
 }
 
+// Whether a failed write is only a stream that cannot take more now: a
+// standard stream someone made non-blocking (the descriptor is shared, so
+// the interpreter cannot make it blocking again). It waits until the
+// stream takes bytes, or a kick cuts the wait short.
+bool waitedForRoom(int fd) {
+    if (errno == EINTR) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    pollfd p = {fd, POLLOUT, 0};
+    ::poll(&p, 1, -1);
+    return true;
+}
+
 void writeAll(int fd, const char* p, size_t n, bool& broken) {
     // A run that is ending gives a stalled output up (a kick cuts the
     // write short).
     while (n > 0 && !outputAbandoned()) {
         ssize_t w = sysWrite(fd, p, n);
         if (w < 0) {
-            if (errno == EINTR) continue;
+            if (waitedForRoom(fd)) continue;
             broken = true;
             return;
         }
@@ -190,7 +202,7 @@ void flushOut() {
     }
     for (size_t done = outDone.load(std::memory_order_relaxed); done < n && !outputAbandoned();) {
         ssize_t w = sysWrite(1, outBuffer + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && waitedForRoom(1)) continue;
         if (w <= 0) {
             outBroken = true;
             break;

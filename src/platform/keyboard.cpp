@@ -27,13 +27,53 @@ void echo(const char* bytes, size_t n) {
     else if (isTerminal(STDERR)) err(bytes, n);
 }
 
-// Backspace erases the last byte; any other key is typed.
+// The UTF-8 character that ends line: its length in bytes and its code
+// point, or a length of 1 and -1 for a byte that is no part of a whole,
+// valid character (each such byte stands alone).
+size_t lastCharacter(const std::string& line, long& codePoint) {
+    codePoint = -1;
+    size_t n = line.size(), k = n;
+    while (k > 0 && n - k < 4 && (static_cast<unsigned char>(line[k - 1]) & 0xC0) == 0x80) --k;
+    if (k == 0 || k == n) return 1;
+    unsigned char lead = static_cast<unsigned char>(line[k - 1]);
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length != n - k + 1 || lead > 0xF4) return 1;
+    long cp = lead & (0x7F >> length);
+    for (size_t j = k; j < n; ++j) cp = (cp << 6) | (static_cast<unsigned char>(line[j]) & 0x3F);
+    // Overlong forms, surrogates and values past U+10FFFF are no characters.
+    static const long LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < LEAST[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 1;
+    codePoint = cp;
+    return length;
+}
+
+// The columns a character takes on the terminal: none for combining
+// marks, two for the wide characters of East Asian scripts and emoji.
+int columnsOf(long cp) {
+    if (cp < 0) return 1;  // a lone byte: the terminal shows one replacement glyph
+    if ((cp >= 0x300 && cp <= 0x36F) || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0xFE00 && cp <= 0xFE0F))
+        return 0;
+    static const long WIDE[][2] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
+                                   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
+                                   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
+                                   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+                                   {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+    for (const auto& range : WIDE)
+        if (cp >= range[0] && cp <= range[1]) return 2;
+    return 1;
+}
+
+// Backspace erases the last character (all its bytes, and its columns on
+// the screen), with the combining marks after it; any other key is typed.
 void editKey(int c, std::string& line) {
     if (c == BACKSPACE || c == DELETE) {
-        if (!line.empty()) {
-            line.pop_back();
-            echo("\b \b", 3);
+        int columns = 0;
+        while (!line.empty() && columns == 0) {
+            long cp;
+            line.resize(line.size() - lastCharacter(line, cp));
+            columns = columnsOf(cp);
         }
+        for (; columns > 0; --columns) echo("\b \b", 3);
         return;
     }
     char ch = char(c);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Drives programs through a pseudo-terminal: "input" echoes what is typed
-and edits it itself (backspace erases with backspace-space-backspace), and
+and edits it itself (backspace erases a character, bytes and columns,
+with backspace-space-backspace), and
 the terminal settings are the same after the run as before it, whether the
 run ended normally, failed, quit, or was stopped by a signal (SIGINT sent
 to it, or Ctrl-C and Ctrl-\\ typed).
@@ -56,6 +57,31 @@ def main():
     assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
     assert b"Name? abX\b \bc[abc]" in shown, shown
     assert same, "terminal settings changed by a normal run"
+
+    # Backspace erases characters, not bytes: the screen and the line
+    # returned agree; a byte that is no part of a valid character stands
+    # alone, a combining mark goes with its letter, a wide one takes two
+    # columns.
+    BS = b"\x7f"
+    for typed, returned, erased in (
+            (b"a\xc3\xa9\xe2\x82\xac" + BS, b"a\xc3\xa9", b"\b \b"),
+            (b"a\xc3\xa9" + BS + BS + b"b", b"b", b""),
+            (b"a\xff" + BS, b"a", b"\b \b"),
+            (b"x\xe4\xb8\xad" + BS, b"x", b"\b \b\b \b"),
+            (b"xe\xcc\x81" + BS, b"x", b"\b \b"),
+            (b"\xe2\x82x" + BS, b"\xe2\x82", b"\b \b"),
+            (b"x\xf0\x9f\x98\x80z" + BS + BS, b"x", b"z\b \b\b \b\b \b["),
+    ):
+        def editing(master, pid):
+            shown = read_until(master, b"? ")
+            os.write(master, typed + b"\r")
+            shown += read_until(master, b"=== Press any key to exit ===")
+            os.write(master, b"k")
+            return shown
+        status, shown, same = run(binary, '"? " input "[" print print "]" print', editing)
+        assert b"[" + returned + b"]" in shown, (typed, shown)
+        assert erased in shown.split(b"? ", 1)[1], (typed, shown)
+        assert same, "terminal settings changed"
 
     # Ctrl-D at an empty line is the end of input: the documented failure.
     def end_of_input(master, pid):

@@ -126,6 +126,34 @@ def standard_output_that_fails():
         standard_output_closed_or_cut(program, folder)
 
 
+def non_blocking_standard_output():
+    """Standard output on a non-blocking pipe that fills up: the run waits
+    for the reader instead of failing, and every byte arrives."""
+    import fcntl
+    program = b'20000 for "line " swap tostr chain 10 chain print endfor'
+    want = b"".join(b"line %d\n" % k for k in range(1, 20001))
+    reader, writer = os.pipe()
+    fcntl.fcntl(writer, fcntl.F_SETFL, fcntl.fcntl(writer, fcntl.F_GETFL) | os.O_NONBLOCK)
+    with scratch() as folder:
+        with open(os.path.join(folder, "p.zvx"), "wb") as f:
+            f.write(program)
+        p = subprocess.Popen([BINARY, "--no-wait", "p.zvx"], cwd=folder, stdin=subprocess.DEVNULL, stdout=writer,
+                             stderr=subprocess.PIPE)
+        os.close(writer)
+        time.sleep(0.3)  # the pipe fills; the run must wait
+        data = b""
+        while True:
+            chunk = os.read(reader, 65536)
+            if not chunk:
+                break
+            data += chunk
+        os.close(reader)
+        err = p.stderr.read()
+        p.wait(timeout=60)
+    check("non-blocking stdout: status", p.returncode == 0, (p.returncode, err[-200:]))
+    check("non-blocking stdout: every byte", data.startswith(want), (len(data), len(want)))
+
+
 def standard_output_closed_or_cut(program, folder):
     with open(os.path.join(folder, "p.zvx"), "wb") as f:
         f.write(program)
@@ -571,7 +599,7 @@ def main():
                  odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
                  deep_values, bounded_crash_log, failure_at_the_call_limit_costs_little, crash_log_in_odd_places,
                  write_errors_on_a_full_disk, write_error_at_the_file_size_limit, standard_input_in_blocks,
-                 read_errors_are_no_end_of_input, crlf_line_takes_its_line_feed,
+                 read_errors_are_no_end_of_input, crlf_line_takes_its_line_feed, non_blocking_standard_output,
                  commands_cost_no_more_with_a_big_heap, crash_logs_whole_or_not_at_all):
         test()
     if failures:
