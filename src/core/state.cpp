@@ -30,6 +30,7 @@ std::vector<SourceLine> sourceLines;
 std::vector<TokenOrigin> tokenOrigins;
 std::string sourceText;
 FrontEndNotes frontEndNotes;
+RefusedOpen refusedOpen;
 bool diagnosticsOn = false;
 bool exactOutput = true;
 std::vector<VariableLoan> loans;
@@ -85,6 +86,7 @@ void resetState() {
     tokenOrigins.clear();
     sourceText.clear();
     frontEndNotes = FrontEndNotes{};
+    refusedOpen = RefusedOpen{};
     loans.clear();
     openHoles.clear();
     settledValues.clear();

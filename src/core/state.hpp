@@ -183,6 +183,16 @@ struct FrontEndNotes {
 };
 extern FrontEndNotes frontEndNotes;
 
+// The last "fopen" that the system refused (it pushed -1), for the
+// diagnostics of a later file word that gets the -1: the token of the
+// fopen, the path and the errno value; token 0 for none.
+struct RefusedOpen {
+    int32_t token = 0;
+    std::string path;
+    int error = 0;
+};
+extern RefusedOpen refusedOpen;
+
 // Whether the notes for people are written on standard error (the driver
 // decides before the run; resetState() keeps it).
 extern bool diagnosticsOn;

@@ -8,10 +8,12 @@
 #include "core/state.hpp"
 #include "driver/predefined_words.hpp"
 #include "driver/report.hpp"
+#include "frontend/open_notes.hpp"
 #include "frontend/source_map.hpp"
 #include "frontend/suggest.hpp"
 #include "platform/platform.hpp"
 #include "values/fold.hpp"
+#include "words/stack_words.hpp"
 
 namespace zarvex {
 
@@ -207,6 +209,20 @@ std::string explainSequenceOp(const Failure& f, const std::string& word) {
     return s;
 }
 
+// "fopen" refused its mode: the stack still holds the name and the mode.
+std::string explainOpenMode() {
+    const std::string known = "the modes \"r\", \"w\", \"a\" and \"u\", each with an optional \"b\" for bytes";
+    if (stack.empty()) return "\"fopen\" knows " + known;
+    std::string s = "\"fopen\" got the mode " + shortValueText(stack.back(), 40) + ", and it knows " + known;
+    if (stack.size() >= 2 && stack[stack.size() - 2].isStr()) {
+        std::string below = stack[stack.size() - 2].strBytes();
+        if (below == "r" || below == "w" || below == "a" || below == "u" || below == "rb" || below == "wb" ||
+            below == "ab" || below == "ub")
+            s += "; the name and the mode look swapped: the name comes first, \"notes.txt\" \"r\" fopen";
+    }
+    return s;
+}
+
 std::string explainRunTime(const Failure& f, const Item* it, const std::string& word) {
     switch (f.number) {
         case 1:
@@ -231,9 +247,14 @@ std::string explainRunTime(const Failure& f, const Item* it, const std::string& 
         case 52: return "the count must be a whole number, 0 or more";
         case 54: return "a negative number has no power with a fractional exponent";
         case 57: return "\"fopen\" takes the file name as a string (or a list of character codes)";
-        case 58: return "that file number is not open: \"fopen\" gives the numbers of the files it opens";
+        case 58:
+            if (f.message == "invalid file number (-1)" && refusedOpen.token > 0)
+                return "-1 is what \"fopen\" at " + tokenPlace(refusedOpen.token) + " gave when it could not open " +
+                       quoted(refusedOpen.path) + ": " + refusalReason(refusedOpen.error) +
+                       " (test the file number: dup -1 == if ... endif)";
+            return "that file number is not open: \"fopen\" gives the numbers of the files it opens";
         case 59: return "the file's open mode does not allow this (\"r\" reads, \"w\" and \"a\" write, \"u\" does both)";
-        case 61: return "\"fopen\" knows the modes \"r\", \"w\", \"a\" and \"u\", each with an optional \"b\" for bytes";
+        case 61: return explainOpenMode();
         case 65: return "text to write is a string, a character code or a list of character codes";
         case 81: {
             std::string closer = word == "while" ? "endwhile" : "endif";

@@ -51,6 +51,8 @@ std::string includeLines(int32_t file, int32_t line) {
 
 }  // namespace
 
+std::string refusalReason(int error) { return reasonOf(error); }
+
 std::string openFailureNote(const std::string& path, int error, int32_t parent, int32_t line) {
     std::string s = "zarvex: cannot open \"" + path + "\": " + reasonOf(error) + "\n";
     s += includeLines(parent, line);

@@ -115,7 +115,10 @@ FileHandle* freeHandle() {
 }  // namespace
 
 FileHandle* openFile(const std::string& path, FileMode mode) {
-    if (path.find('\0') != std::string::npos) return nullptr;
+    if (path.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return nullptr;
+    }
     int flags = O_CLOEXEC;
     switch (mode) {
         case FileMode::Read: flags |= O_RDONLY; break;
@@ -129,7 +132,9 @@ FileHandle* openFile(const std::string& path, FileMode mode) {
     if (fd < 0) return nullptr;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = error;
         return nullptr;
     }
     FileHandle* f = freeHandle();

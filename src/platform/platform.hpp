@@ -160,7 +160,7 @@ enum class FileMode {
 // Opens path (relative to the working directory); nullptr when the system
 // refuses it (missing file or folder, no permission, a folder, a NUL byte
 // in the name). Descriptors are close-on-exec: commands inherit none.
-FileHandle* openFile(const std::string& path, FileMode mode);
+FileHandle* openFile(const std::string& path, FileMode mode);  // null with errno set
 // Adds bytes to the file's buffer, which is written out whenever it fills.
 // A write the system refuses (a full disk, the file-size limit, an I/O
 // error) gives up the bytes not yet written and keeps its errno in the

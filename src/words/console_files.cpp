@@ -10,6 +10,7 @@
 // bytes alone. The console and the error output are never translated.
 #include "words/console_files.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -201,8 +202,10 @@ void fopen() {
     OpenMode m;
     if (!parseMode(mode, m)) raiseFailure(61, "invalid open mode");
     std::vector<OpenFileEntry>& table = fileTable();
+    errno = EACCES;  // a path the build does not allow
     platform::FileHandle* handle = platform::pathAllowed(path) ? platform::openFile(path, m.mode) : nullptr;
     if (!handle) {
+        refusedOpen = RefusedOpen{items && pitem >= 1 && pitem <= itemCount ? items[pitem - 1].token : 0, path, errno};
         replaceTwo(Value::integer(-1));
         return;
     }
