@@ -520,8 +520,11 @@ TEST(FastPaths, EveryOperationIsReached) {
         }
         for (const std::string& p : reach->programs) {
             Outcome fast = expectSame(p, true);
-            EXPECT_NE(("\n" + fast.dispatched).find("\n" + std::string(name) + "\n"), std::string::npos)
-                << name << " is not dispatched by: " << p;
+            // Built by appending: g++ 12 warns falsely (-Wrestrict) on "\n" + std::string.
+            std::string listed = "\n", line = "\n";
+            listed += fast.dispatched;
+            line.append(name).append("\n");
+            EXPECT_NE(listed.find(line), std::string::npos) << name << " is not dispatched by: " << p;
         }
     }
     for (const Reach& r : reaches) {
