@@ -84,3 +84,14 @@ clean:
 .PHONY: bench
 bench: build
 	./bench/run --zarvex ./$(BUILD)/zarvex $(BENCH_ARGS)
+
+# The playground: the interpreter built to WebAssembly with emscripten and
+# the page around it, a folder of static files in $(BUILD)/playground
+# (serve it with: python3 -m http.server -d $(BUILD)/playground).
+PLAYGROUND_BUILD ?= $(BUILD)-wasm
+.PHONY: playground
+playground:
+	@command -v emcc >/dev/null 2>&1 || { echo "make playground needs emscripten's emcc: install it with  apt-get install emscripten  (Debian)"; exit 1; }
+	@test -f $(PLAYGROUND_BUILD)/CMakeCache.txt || NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(PLAYGROUND_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DZARVEX_READLINE=OFF -DZARVEX_WERROR=$(ZARVEX_WERROR)
+	NODE_PATH=/usr/share/nodejs cmake --build $(PLAYGROUND_BUILD) -j $(JOBS) --target zarvex
+	python3 playground/build.py . $(PLAYGROUND_BUILD) $(BUILD)/playground
