@@ -1,7 +1,5 @@
-// Clocks, the calendar and pauses.
+// Clocks and the calendar (pauses are in pause.cpp).
 #include <time.h>
-
-#include <cerrno>
 
 #include "platform/platform.hpp"
 
@@ -27,12 +25,6 @@ uint64_t fastCounter() {
     timespec mono;
     clock_gettime(CLOCK_MONOTONIC, &mono);
     return uint64_t(now.tv_sec) * 1000000000ull + uint64_t(now.tv_nsec) + uint64_t(mono.tv_nsec) * 0x9E3779B97F4A7C15ull;
-}
-
-void sleepMs(int64_t ms) {
-    if (ms <= 0) return;
-    timespec left = {time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) checkSafePoint();
 }
 
 LocalTime localTime() {

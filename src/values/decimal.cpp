@@ -26,9 +26,11 @@ double decimalValue(std::string_view whole, std::string_view fraction, int64_t e
     text += 'e';
     text += std::to_string(exponent);
 
-#if __cpp_lib_to_chars < 201611L
-    // A C++ library without from_chars for floats (the WebAssembly build's):
-    // strtod rounds the same way and gives infinity or 0 beyond the range.
+#if __cpp_lib_to_chars < 201611L || defined(__i386__)
+    // A C++ library without from_chars for floats (the WebAssembly build's),
+    // or one built for 32-bit x86, whose from_chars can round twice through
+    // the x87 unit (894370e20): strtod rounds correctly and gives infinity
+    // or 0 beyond the range.
     return std::strtod(text.c_str(), nullptr);
 #else
     double value = 0;

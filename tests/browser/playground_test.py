@@ -272,6 +272,7 @@ TABLE = [
               '"numbers.txt" "r" fopen var h h fgets print h fclose'),
     ("a failure", '1 2 + print nl "a" 3 +'),
     ("quit", '"bye" print nl 3 quit'),
+    ("a pause", "msec 0.05 sleep msec swap - 0.049 > print nl"),
     ("an unknown word", '"before" print nl frobnicate "after" print nl'),
     ("pstack", '1 "two" {3,4} 4.5 pstack'),
 ]
@@ -406,11 +407,21 @@ def measure(chromium, server, zarvex, source, profile_root):
         browser.navigate(server.url)
         browser.wait("document.body.dataset.state === 'ready'")
         print(f"warm load (service worker in place): ready after {(time.monotonic() - start) * 1000:.0f} ms")
-        for name in ("fib", "whilevars", "forloop"):
+        rounds = []
+        for _ in range(5):
+            start = time.monotonic()
+            run_program(browser, '"hi" print nl')
+            rounds.append(time.monotonic() - start)
+        print(f"a short run from the click to its end: {min(rounds) * 1000:.0f} ms (best of 5)")
+        for name in ("fib", "whilevars", "forloop", "sieve_var"):
             code = open(os.path.join(source, "bench", name + ".zvx"), encoding="utf-8").read()
-            page_ms = min(run_program(browser, code, timeout=300)["ms"] for _ in range(3))
-            native_s = min(native_seconds(zarvex, code) for _ in range(3))
-            print(f"{name}: page {page_ms:.0f} ms, native {native_s * 1000:.0f} ms, ratio {page_ms / 1000 / native_s:.2f}")
+            page_ms, native_times = [], []
+            for _ in range(7):  # in turns, so that a change in the machine's load meets both
+                page_ms.append(run_program(browser, code, timeout=300)["ms"])
+                native_times.append(native_seconds(zarvex, code))
+            native_s = min(native_times)
+            print(f"{name}: page {min(page_ms):.0f} ms (first run {page_ms[0]:.0f} ms), native {native_s * 1000:.0f} ms, "
+                  f"ratio {min(page_ms) / 1000 / native_s:.2f} (first run {page_ms[0] / 1000 / native_s:.2f})")
     finally:
         browser.close()
 
