@@ -9,6 +9,8 @@ namespace zarvex::platform {
 std::atomic<bool> safePointRequested{false};
 
 void blockRunSignals() { guardStandardStreams(); }
+void crashStackForThisThread() {}  // a crash ends the worker; the page shows it
+bool ignoredAtStartup(int) { return false; }
 
 void receiveSignals(pthread_t) {
     // Only reached when a thread was made for the interpreter, which a
@@ -20,6 +22,7 @@ bool startSignalThread() { return true; }  // nothing to receive: no thread need
 void receiveSignalsInline() {}
 void interruptEntries(bool) {}
 bool takeInterrupt() { return false; }
+bool interruptPending() { return false; }
 int endingStatus(int status) { return status; }
 bool outputAbandoned() { return false; }
 void atSafePoint() { safePointRequested.store(false); }
