@@ -1,6 +1,46 @@
 // Liveness of variables for the in-place analysis: summaries of what
 // stretches of items read before they store, and the backward scan that
 // decides which reads may move their value.
+//
+// Summaries (summarize): going backwards over a list, the stretch after
+// each item is described by the variables it may read before storing them
+// and those it stores on every path (at most SET_LIMIT of each, beyond
+// that "any"). A block is summed up when its opener is reached: an "if" is
+// either of its parts (the reads of both, the stores of both), a "while"
+// body may not run (its stores do not count), a "for" body runs at least
+// once; every loop body's own summary is kept for the scan below.
+//
+// The scan (deadReads) keeps, for every variable, whether some path from
+// the current place looks at it before storing into it (live). Going
+// backwards, a read makes its variable live (and was dead itself when the
+// variable was not live after it), a store makes it dead, a call applies
+// its word's summary and a barrier makes everything live. So that a
+// barrier costs nothing per variable, "everything live" moves a barrier
+// stamp: an entry last set before the barrier counts as live.
+//
+// Blocks need the state at two places to be joined, and this is what the
+// undo log is for. Every change of the state is logged with the value and
+// stamp it replaced (a barrier logs the barrier before it). Reaching a
+// block's closer, the scan notes the log's length; the entries after it
+// are then exactly the variables the block changed, with their values at
+// the closer. The joins, at the opener:
+//   - an "if" without "else", and a "while" (its condition may skip the
+//     body): a variable is live before the block when live before the body
+//     or live after the block (its logged value);
+//   - an "if" with "else": the part after the last "else" is scanned first;
+//     at the "else" its live.log are recorded and rolled back from the log,
+//     so that the part before it starts from the state at "endif" too; at
+//     the "if", a variable is live when live before either part;
+//   - a "for" body runs at least once: no join.
+// The end of a loop body goes on at the body's start too: what the body
+// reads first is made live there. Once joined, a block's log entries are
+// compacted to one per variable (the oldest, holding its value before the
+// block), so nested blocks cost no more than their size; a block that
+// changed more than SET_LIMIT variables marks its log "lost", and a join
+// with a lost part makes everything live.
+//
+// The state is this file's own (sized by readyAnalysisState to the
+// variables there are, and started afresh there for every list).
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -13,23 +53,31 @@ namespace zarvex::updates {
 
 // ---- summaries: what a stretch of items reads before it stores ----
 
-// Marks for set operations, indexed by slot.
-std::vector<uint32_t> seen;
-uint32_t seenStamp = 0;
+namespace {
 
-uint32_t freshStamp() {
-    if (++seenStamp == 0) {
-        std::fill(seen.begin(), seen.end(), 0);
-        seenStamp = 1;
+// Marks for set operations, indexed by slot: a fresh stamp marks a set
+// without clearing the marks of the one before.
+struct Marks {
+    std::vector<uint32_t> seen;
+    uint32_t stamp = 0;
+
+    uint32_t fresh() {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        return stamp;
     }
-    return seenStamp;
-}
+};
+Marks marks;
 
 bool contains(const std::vector<int32_t>& v, int32_t x) {
     for (int32_t y : v)
         if (y == x) return true;
     return false;
 }
+
+}  // namespace
 
 void makeAny(Summary& s) {
     s.any = true;
@@ -43,6 +91,8 @@ void readBefore(Summary& s, int32_t x) {
     s.reads.push_back(x);
     if (s.reads.size() > SET_LIMIT) makeAny(s);
 }
+
+namespace {
 
 // A store into x before the stretch s.
 void storeBefore(Summary& s, int32_t x) {
@@ -64,24 +114,24 @@ void prepend(Summary& s, const Summary& r) {
         makeAny(s);
         return;
     }
-    uint32_t stored = freshStamp();
-    for (int32_t x : r.stores) seen[size_t(x)] = stored;
+    uint32_t stored = marks.fresh();
+    for (int32_t x : r.stores) marks.seen[size_t(x)] = stored;
     std::vector<int32_t> reads;
     for (int32_t x : s.reads)
-        if (seen[size_t(x)] != stored) reads.push_back(x);
-    uint32_t have = freshStamp();
-    for (int32_t x : reads) seen[size_t(x)] = have;
+        if (marks.seen[size_t(x)] != stored) reads.push_back(x);
+    uint32_t have = marks.fresh();
+    for (int32_t x : reads) marks.seen[size_t(x)] = have;
     for (int32_t x : r.reads)
-        if (seen[size_t(x)] != have) reads.push_back(x);
+        if (marks.seen[size_t(x)] != have) reads.push_back(x);
     if (reads.size() > SET_LIMIT) {
         makeAny(s);
         return;
     }
     s.reads = std::move(reads);
-    uint32_t kept = freshStamp();
-    for (int32_t x : s.stores) seen[size_t(x)] = kept;
+    uint32_t kept = marks.fresh();
+    for (int32_t x : s.stores) marks.seen[size_t(x)] = kept;
     for (int32_t x : r.stores)
-        if (seen[size_t(x)] != kept && s.stores.size() < SET_LIMIT) s.stores.push_back(x);
+        if (marks.seen[size_t(x)] != kept && s.stores.size() < SET_LIMIT) s.stores.push_back(x);
 }
 
 // One of a and b runs: the reads of either, the stores of both.
@@ -92,18 +142,20 @@ Summary either(const Summary& a, const Summary& b) {
         return r;
     }
     r.reads = a.reads;
-    uint32_t have = freshStamp();
-    for (int32_t x : r.reads) seen[size_t(x)] = have;
+    uint32_t have = marks.fresh();
+    for (int32_t x : r.reads) marks.seen[size_t(x)] = have;
     for (int32_t x : b.reads)
-        if (seen[size_t(x)] != have) r.reads.push_back(x);
+        if (marks.seen[size_t(x)] != have) r.reads.push_back(x);
     if (r.reads.size() > SET_LIMIT) makeAny(r);
     if (r.any) return r;
-    uint32_t inB = freshStamp();
-    for (int32_t x : b.stores) seen[size_t(x)] = inB;
+    uint32_t inB = marks.fresh();
+    for (int32_t x : b.stores) marks.seen[size_t(x)] = inB;
     for (int32_t x : a.stores)
-        if (seen[size_t(x)] == inB) r.stores.push_back(x);
+        if (marks.seen[size_t(x)] == inB) r.stores.push_back(x);
     return r;
 }
+
+}  // namespace
 
 Summary everything() {
     Summary s;
@@ -179,35 +231,43 @@ ListSummaries summarize(const std::vector<Item>& list, const Shape& sh) {
 
 // ---- liveness, backwards, with the decisions for the reads ----
 
-// live[x]: some path from here looks at x before storing into it. Entries
-// older than the last barrier count as live. Changes are logged so that a
-// block can be merged with, or rolled back to, the state after it.
-std::vector<uint8_t> liveValue;
-std::vector<uint32_t> liveStamp;
-uint32_t barrierStamp = 1;
-uint32_t clockStamp = 1;
+namespace {
 
 constexpr int32_t LOG_BARRIER = -1;
-constexpr int32_t LOG_LOST = -2;  // a block's changes were too many to keep
+constexpr int32_t LOG_LOST = -2;  // a block's live.log were too many to keep
 
+// An entry of the undo log: the slot and what it held before the change
+// (LOG_BARRIER: the barrier stamp before the barrier).
 struct LogEntry {
     int32_t slot;
     uint8_t value;
     uint32_t stamp;
 };
-std::vector<LogEntry> changes;
 
-bool isLive(int32_t x) { return liveStamp[size_t(x)] < barrierStamp || liveValue[size_t(x)]; }
+// live value[x]: some path from here looks at x before storing into it.
+// Entries stamped before the barrier count as live. Every change is
+// logged so that a block can be merged with, or rolled back to, the state
+// after it.
+struct LiveState {
+    std::vector<uint8_t> value;
+    std::vector<uint32_t> stamp;
+    uint32_t barrier = 1;
+    uint32_t clock = 1;
+    std::vector<LogEntry> log;
+};
+LiveState live;
+
+bool isLive(int32_t x) { return live.stamp[size_t(x)] < live.barrier || live.value[size_t(x)]; }
 
 void setLive(int32_t x, bool v) {
-    changes.push_back(LogEntry{x, liveValue[size_t(x)], liveStamp[size_t(x)]});
-    liveValue[size_t(x)] = v;
-    liveStamp[size_t(x)] = ++clockStamp;
+    live.log.push_back(LogEntry{x, live.value[size_t(x)], live.stamp[size_t(x)]});
+    live.value[size_t(x)] = v;
+    live.stamp[size_t(x)] = ++live.clock;
 }
 
 void everythingLive() {
-    changes.push_back(LogEntry{LOG_BARRIER, 0, barrierStamp});
-    barrierStamp = ++clockStamp;
+    live.log.push_back(LogEntry{LOG_BARRIER, 0, live.barrier});
+    live.barrier = ++live.clock;
 }
 
 void makeLive(int32_t x) {
@@ -230,12 +290,12 @@ void applyCall(const Summary& s) {
 // The variables changed since log position start, each with its value
 // then (judged against the barrier then); false when that is lost.
 bool changedSince(size_t start, uint32_t barrierThen, std::vector<std::pair<int32_t, bool>>& out) {
-    uint32_t stamp = freshStamp();
-    for (size_t k = start; k < changes.size(); ++k) {
-        const LogEntry& e = changes[k];
+    uint32_t stamp = marks.fresh();
+    for (size_t k = start; k < live.log.size(); ++k) {
+        const LogEntry& e = live.log[k];
         if (e.slot == LOG_LOST) return false;
-        if (e.slot < 0 || seen[size_t(e.slot)] == stamp) continue;
-        seen[size_t(e.slot)] = stamp;
+        if (e.slot < 0 || marks.seen[size_t(e.slot)] == stamp) continue;
+        marks.seen[size_t(e.slot)] = stamp;
         out.push_back({e.slot, e.stamp < barrierThen || e.value});
     }
     return true;
@@ -247,43 +307,43 @@ void compact(size_t start) {
     std::vector<LogEntry> firsts;
     bool barrier = false;
     LogEntry firstBarrier{};
-    uint32_t stamp = freshStamp();
-    for (size_t k = start; k < changes.size(); ++k) {
-        const LogEntry& e = changes[k];
+    uint32_t stamp = marks.fresh();
+    for (size_t k = start; k < live.log.size(); ++k) {
+        const LogEntry& e = live.log[k];
         if (e.slot == LOG_LOST) {
             firsts.clear();
             barrier = false;
-            changes.resize(start);
-            changes.push_back(LogEntry{LOG_LOST, 0, 0});
+            live.log.resize(start);
+            live.log.push_back(LogEntry{LOG_LOST, 0, 0});
             return;
         }
         if (e.slot == LOG_BARRIER) {
             if (!barrier) firstBarrier = e;
             barrier = true;
-        } else if (seen[size_t(e.slot)] != stamp) {
-            seen[size_t(e.slot)] = stamp;
+        } else if (marks.seen[size_t(e.slot)] != stamp) {
+            marks.seen[size_t(e.slot)] = stamp;
             firsts.push_back(e);
         }
     }
-    changes.resize(start);
+    live.log.resize(start);
     if (firsts.size() > SET_LIMIT) {
-        changes.push_back(LogEntry{LOG_LOST, 0, 0});
+        live.log.push_back(LogEntry{LOG_LOST, 0, 0});
         return;
     }
-    if (barrier) changes.push_back(firstBarrier);
-    changes.insert(changes.end(), firsts.begin(), firsts.end());
+    if (barrier) live.log.push_back(firstBarrier);
+    live.log.insert(live.log.end(), firsts.begin(), firsts.end());
 }
 
 void rollBack(size_t start) {
-    while (changes.size() > start) {
-        const LogEntry& e = changes.back();
+    while (live.log.size() > start) {
+        const LogEntry& e = live.log.back();
         if (e.slot == LOG_BARRIER) {
-            barrierStamp = e.stamp;
+            live.barrier = e.stamp;
         } else {
-            liveValue[size_t(e.slot)] = e.value;
-            liveStamp[size_t(e.slot)] = e.stamp;
+            live.value[size_t(e.slot)] = e.value;
+            live.stamp[size_t(e.slot)] = e.stamp;
         }
-        changes.pop_back();
+        live.log.pop_back();
     }
 }
 
@@ -298,17 +358,19 @@ void joinWithSkipped(size_t start, uint32_t barrierThen) {
         if (wasLive) makeLive(x);
 }
 
+}  // namespace
+
 void readyAnalysisState() {
     size_t slots = varTable.size() + 2;
     // Each on its own: memory running out between the two leaves them unequal.
-    if (liveValue.size() < slots) liveValue.resize(slots, 0);
-    if (liveStamp.size() < slots) liveStamp.resize(slots, 0);
-    if (seen.size() < slots) seen.resize(slots, 0);
-    if (clockStamp > (1u << 31)) {
-        std::fill(liveStamp.begin(), liveStamp.end(), 0);
-        barrierStamp = clockStamp = 1;
+    if (live.value.size() < slots) live.value.resize(slots, 0);
+    if (live.stamp.size() < slots) live.stamp.resize(slots, 0);
+    if (marks.seen.size() < slots) marks.seen.resize(slots, 0);
+    if (live.clock > (1u << 31)) {
+        std::fill(live.stamp.begin(), live.stamp.end(), 0);
+        live.barrier = live.clock = 1;
     }
-    changes.clear();
+    live.log.clear();
     everythingLive();  // after the end of a list, anything may look
 }
 
@@ -344,7 +406,7 @@ std::vector<bool> deadReads(const std::vector<Item>& list, const Shape& sh, cons
             case ENDWHILE:
             case ENDFOR: {
                 int32_t o = sh.partner[size_t(i)];
-                frames.push_back(Frame{sh.role[size_t(o)], o, changes.size(), barrierStamp, {}});
+                frames.push_back(Frame{sh.role[size_t(o)], o, live.log.size(), live.barrier, {}});
                 if (sh.role[size_t(o)] != IF) {
                     // The end of a loop body goes on after the loop or at the
                     // body's start: what the body reads first is live here.
@@ -360,7 +422,7 @@ std::vector<bool> deadReads(const std::vector<Item>& list, const Shape& sh, cons
             case ELSE: {
                 Frame& f = frames.back();
                 f.haveElse = true;
-                f.elseBarrier = barrierStamp != f.barrierThen;
+                f.elseBarrier = live.barrier != f.barrierThen;
                 std::vector<std::pair<int32_t, bool>> changed;
                 if (!changedSince(f.start, f.barrierThen, changed)) {
                     f.elseLost = true;

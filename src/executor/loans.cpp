@@ -23,15 +23,13 @@
 
 #include "core/state.hpp"
 #include "executor/executor.hpp"
+#include "executor/update_guards.hpp"
 #include "values/journal.hpp"
 #include "words/sequence_ops.hpp"
 
 namespace zarvex {
 
 namespace {
-
-// A loan not ended yet: its variable's slot still holds the mark.
-bool lent(const VariableLoan& l) { return varTable[size_t(l.slot) - 1].kind == LENT; }
 
 // Whether a loan's old value comes from the journal.
 bool journalFor(const VariableLoan& l) { return !l.plain && l.saved < 0; }
@@ -42,11 +40,11 @@ void forgetEnded() {
     bool needed = false;
     for (const OpenHole& h : openHoles) needed = needed || !h.plain;
     size_t n = loans.size(), k = 0;
-    for (; k < n && varTable[size_t(loans[k].slot) - 1].kind == LENT; ++k) needed = needed || journalFor(loans[k]);
+    for (; k < n && loanOpen(loans[k]); ++k) needed = needed || journalFor(loans[k]);
     if (k < n) {
         size_t open = k;
         for (++k; k < n; ++k) {
-            if (varTable[size_t(loans[k].slot) - 1].kind != LENT) continue;
+            if (!loanOpen(loans[k])) continue;
             needed = needed || journalFor(loans[k]);
             loans[open++] = std::move(loans[k]);
         }
@@ -159,7 +157,7 @@ namespace {
 
 [[gnu::noinline]] void lendInGeneral(int32_t slot, bool plain) {
     Value& v = varTable[size_t(slot) - 1];
-    if (loans.size() == 1 && openHoles.empty() && !lent(loans[0])) {
+    if (loans.size() == 1 && openHoles.empty() && !loanOpen(loans[0])) {
         // The usual case: the one loan before has ended (an update in a loop).
         if (loans[0].saved >= 0) settledValues.clear();
         if (journalWorthClearing() || (plain && v.journaled())) clearJournal();
@@ -178,19 +176,9 @@ namespace {
 }  // namespace
 
 void lendVariable(int32_t slot, bool plain) {
-    const Value& v = varTable[size_t(slot) - 1];  // a string or list
-    if (plain && v.heap()->refs == 1 && loans.size() == 1 && openHoles.empty()) {
-        // An update without journal in a loop: the one before has ended
-        // (a plain loan has no saved value and no journal position), and
-        // the value is outside the journal.
-        VariableLoan& l = loans[0];
-        if (l.plain && !lent(l)) {
-            l.slot = slot;
-            l.kind = v.kind;
-            l.object = v.heap();
-            return;
-        }
-    }
+    // An update without journal in a loop: the one before has ended (a
+    // plain loan has no saved value and no journal position).
+    if (plain && lendQuickly(slot, varTable[size_t(slot) - 1])) return;
     lendInGeneral(slot, plain);
 }
 
@@ -354,7 +342,7 @@ namespace {
 // else would clear it before the next such loan).
 inline void holeClosed(bool plain) {
     if (!openHoles.empty()) return;
-    if (!(loans.size() == 1 && lent(loans[0]))) forgetEnded();
+    if (!updateStillOpen()) forgetEnded();
     else if (!plain && loans[0].plain && journalWorthClearing()) clearJournal();
 }
 
@@ -398,19 +386,18 @@ bool takeElement(Value* sp, bool plain) {
         k = size_t(other);
     }
     Value& e = itemAt(*l, k);
-    if (!e.isSeq()) return false;
-    Counted* c = e.heap();
-    if ((c->refs & COUNT_MASK) != 1) return false;
-    if (!plain || ((c->refs | l->refs) & JOURNAL_BIT) || openHoles.full())
-        return takeInGeneral(sp, k, plain);
+    if (!e.isSeq() || (e.heap()->refs & COUNT_MASK) != 1) return false;
+    if (!plain || ((e.heap()->refs | l->refs) & JOURNAL_BIT)) return takeInGeneral(sp, k, plain);
     // An element that changes only right before its refill, out of a list
     // outside the journal: the hole is all there is to note.
-    openHoles.push_back(OpenHole{l, k, e.kind, true, -1, c, 0});
-    sp[-1].kind = e.kind;  // the index: an integer, nothing to release
-    sp[-1].bits = e.bits;
-    e.kind = Kind::Int;
-    e.bits = 0;
-    return true;
+    uint32_t ek;
+    uint64_t eb;
+    if (takeQuickly(l, k, ek, eb)) {
+        sp[-1].kind = Kind(ek);  // the index: an integer, nothing to release
+        sp[-1].bits = eb;
+        return true;
+    }
+    return takeInGeneral(sp, k, plain);
 }
 
 bool refillElement(Value* sp) {
@@ -418,17 +405,12 @@ bool refillElement(Value* sp) {
     if (!s.isList() || !sp[-1].isInt() || openHoles.empty()) return false;
     // The usual case: the last hole opened is this list's, refilled at its
     // own position (by a position from 1 on).
-    OpenHole& hole = openHoles.back();
-    size_t n = s.l->items.size() - s.l->front;
-    if (hole.list != s.l || size_t(int64_t(sp[-1].i) - 1) != hole.index || hole.index >= n)
-        return refillInGeneral(sp);
+    const OpenHole& hole = openHoles.back();
+    if (!refillsLastHole(hole, s.l, sp[-1].i)) return refillInGeneral(sp);
     Value& slot = itemAt(*s.l, hole.index);
     if (slot.isSeq()) return refillInGeneral(sp);  // (it holds a number since the take)
-    slot.kind = sp[-2].kind;
-    slot.bits = sp[-2].bits;
-    sp[-2].kind = Kind::Int;
     bool plain = hole.plain;
-    openHoles.pop_back();
+    fillHole(slot, sp[-2]);
     holeClosed(plain);
     return true;
 }

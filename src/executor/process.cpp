@@ -37,6 +37,7 @@
 #include "core/operation_table.hpp"
 #include "core/state.hpp"
 #include "executor/executor.hpp"
+#include "executor/update_guards.hpp"
 #include "platform/platform.hpp"
 #include "values/journal.hpp"
 #include "words/numeric.hpp"
@@ -283,59 +284,6 @@ template <class X>
         }
     }
     return setInPlaceGeneral(s, p, std::forward<X>(x));
-}
-
-// The usual loan of an update without journal (see loans.cpp): the one
-// before, also without journal, has ended, no hole is open, and the value
-// (a string or list only the variable holds) is outside the journal; the
-// loan's record is reused. False for anything else (lendVariable).
-[[gnu::always_inline]] inline bool lendQuickly(int32_t slot, const Value& v) {
-    if (v.heap()->refs != 1 || loans.size() != 1 || !openHoles.empty()) return false;
-    VariableLoan& l = loans[0];
-    if (!l.plain || varTable[size_t(l.slot) - 1].kind == LENT) return false;
-    l.slot = slot;
-    l.kind = v.kind;
-    l.object = v.heap();
-    return true;
-}
-
-// The usual take of an update without journal (see loans.cpp): element p
-// of list l, which only the stack holds, itself a string or list only
-// the list holds, neither in the journal, becomes the top (kind and
-// payload given back) and leaves an open hole; false for anything else,
-// which takeElement sorts out.
-[[gnu::always_inline]] inline bool takeQuickly(ListObj* l, int32_t p, uint32_t& ek, uint64_t& eb) {
-    size_t k = size_t(uint32_t(p) - 1);
-    if (l->isPacked || l->refs != 1 || k >= l->items.size() - l->front) return false;
-    Value& e = l->items[l->front + k];
-    if (!isSeqKind(kindOf(e)) || e.heap()->refs != 1 || openHoles.full()) return false;
-    *openHoles.top++ = OpenHole{l, k, e.kind, true, -1, e.heap(), 0};
-    ek = kindOf(e);
-    eb = e.bits;
-    e.kind = Kind::Int;
-    e.bits = 0;
-    return true;
-}
-
-// The usual refill: the last hole opened is a plain one of the list s on
-// the stack, at position p, and something stays open after it (another
-// hole, or the update of the variable), so nothing is to be forgotten: x,
-// the value above s, goes into the hole. False for anything else
-// (refillElement).
-[[gnu::always_inline]] inline bool refillQuickly(const Value& s, Value& x, int32_t p) {
-    if (s.kind != Kind::List || openHoles.empty()) return false;
-    const OpenHole& hole = openHoles.back();
-    ListObj* l = s.l;
-    if (hole.list != l || !hole.plain || size_t(uint32_t(p) - 1) != hole.index || hole.index >= l->items.size() - l->front)
-        return false;
-    bool more = openHoles.size() > 1 || (loans.size() == 1 && varTable[size_t(loans[0].slot) - 1].kind == LENT);
-    Value& slot = l->items[l->front + hole.index];
-    if (!more || slot.isSeq()) return false;
-    slot.kind = x.kind;
-    slot.bits = x.bits;
-    x.kind = Kind::Int;
-    openHoles.pop_back();
-    return true;
 }
 
 // «a b chain» in place on the stack's values a and b, at sp[-2] and sp[-1]:
@@ -743,7 +691,7 @@ void runItems(void* const** table = nullptr) {
     // A "get" that may hand its element out of the list, and the "set"
     // that puts it back.
     op_take_get:
-        if (tk == INT && ip->unjournaled && sp[-2].kind == Kind::List && takeQuickly(sp[-2].l, int32_t(tb), tk, tb))
+        if (tk == INT && ip->unjournaled && sp[-2].kind == Kind::List && takeQuickly(sp[-2].l, size_t(uint32_t(tb) - 1), tk, tb))
             NEXT();
         if (tk == INT && sp[-2].isList()) {
             SPILL();
@@ -1042,7 +990,7 @@ void runItems(void* const** table = nullptr) {
         uint32_t ek;
         uint64_t eb;
         if (tk == uint32_t(Kind::List) && ip[3].unjournaled && sp != limit &&
-            takeQuickly(reinterpret_cast<ListObj*>(tb), p, ek, eb)) {
+            takeQuickly(reinterpret_cast<ListObj*>(tb), size_t(uint32_t(p) - 1), ek, eb)) {
             PUSH_TOP();
             tk = ek;
             tb = eb;
