@@ -67,8 +67,12 @@ class Browser:
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.append("--no-sandbox")  # Chromium refuses to start as root without it
         self.log = open(os.path.join(profile, "chromium.log"), "wb")
+        # Its crash database and temporary files go into the profile too, which
+        # is removed afterwards.
+        env = dict(os.environ, HOME=profile, XDG_CONFIG_HOME=profile, XDG_CACHE_HOME=profile, TMPDIR=profile)
         self.process = subprocess.Popen([chromium] + flags + ["about:blank"], stdin=subprocess.DEVNULL,
-                                        stdout=self.log, stderr=self.log, preexec_fn=wire, pass_fds=(3, 4))
+                                        stdout=self.log, stderr=self.log, preexec_fn=wire, pass_fds=(3, 4),
+                                        env=env)
         os.close(to_child_r)
         os.close(from_child_w)
         self.next_id = 0
