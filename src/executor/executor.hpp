@@ -10,6 +10,9 @@
 
 namespace zarvex {
 
+struct BlockTree;
+class ListTrees;
+
 // Runs the item list in items/itemCount from its first item to its end.
 // User-word calls do not nest on the C++ stack: each call saves the
 // caller's place on callStack and the loop goes on in the body.
@@ -40,7 +43,8 @@ void enterUserWord(int32_t id);
 // look at them, and the "get"s whose element the "set" after them puts
 // back, in the list about to run and in the bodies from bodyStore[firstBody]
 // on (the earlier ones are analysed already).
-void analyzeUpdates(std::vector<Item>& list, size_t firstBody);
+// The block trees of the lists come from trees.
+void analyzeUpdates(std::vector<Item>& list, size_t firstBody, ListTrees& trees);
 // The run-time side. lendVariable: the read of a variable whose value
 // (a string or list that only it holds) moves to the stack; plain when
 // the analysis found the update needs no journal (the item's unjournaled). The *Journaled words do
@@ -111,10 +115,10 @@ void fuseItems(std::vector<Item>& list);
 const void* operationCode(Op op);
 // The items of a readied list, its end mark not counted.
 inline int32_t preparedLength(const std::vector<Item>& list) { return int32_t(list.size()) - 1; }
-// Blocks without frames (see static_blocks.cpp): whether a list is
-// structured, and its if and while blocks made static (OP_*_STATIC).
-bool structuredList(const std::vector<Item>& list);
-void makeBlocksStatic(std::vector<Item>& list);
+// Blocks without frames (see static_blocks.cpp): whether a list with the
+// block tree given is structured, and its blocks made static (OP_*_STATIC).
+bool structuredList(const std::vector<Item>& list, const BlockTree& tree);
+void makeBlocksStatic(std::vector<Item>& list, const BlockTree& tree);
 
 // The item being executed.
 inline const Item& currentItem();

@@ -1,5 +1,5 @@
-// What each item does for the in-place analysis, and how the blocks of a
-// list nest.
+// What each item does for the in-place analysis; how the blocks of a list
+// nest comes from its block tree (block_tree.cpp).
 #include <unordered_map>
 
 #include "core/state.hpp"
@@ -53,74 +53,39 @@ const WordInfo& infoOf(WordHandler h) {
 
 // ---- the block structure of a list ----
 
-// The links the front end gave an opener agree with the blocks as nested.
-bool linksAgree(const std::vector<Item>& list, const Shape& sh, int32_t o, int32_t close) {
-    const Item& op = list[size_t(o)];
-    if (sh.role[size_t(o)] == FOR) return true;
-    if (!op.linked || op.endOffset != close - o) return false;
-    if (sh.role[size_t(o)] == IF) return op.elseOffset == (sh.lastElse[size_t(o)] < 0 ? 0 : sh.lastElse[size_t(o)] - o);
-    return true;
-}
-
-Role closerOf(uint8_t opener) { return opener == IF ? ENDIF : opener == WHILE ? ENDWHILE : ENDFOR; }
-
-Shape shapeOf(const std::vector<Item>& list) {
-    const int32_t n = int32_t(list.size());
+Shape shapeOf(const std::vector<Item>& list, const BlockTree& blocks) {
+    const size_t n = list.size();
     Shape sh;
-    sh.role.assign(size_t(n), PLAIN);
-    sh.partner.assign(size_t(n), -1);
-    sh.firstElse.assign(size_t(n), -1);
-    sh.lastElse.assign(size_t(n), -1);
-    std::vector<int32_t> open;
-    auto irregular = [&] {
-        sh.regular = false;
-        return sh;
-    };
-    for (int32_t i = 0; i < n; ++i) {
-        const Item& it = list[size_t(i)];
+    sh.blocks = &blocks;
+    sh.regular = blocks.regular && blocks.size() == int32_t(n);
+    sh.role.assign(n, PLAIN);
+    for (size_t i = 0; i < n; ++i) {
+        const Item& it = list[i];
         if (it.kind == VARIABLE) {
-            sh.role[size_t(i)] = READ;
+            sh.role[i] = READ;
             continue;
         }
         if (it.kind == MYWORD) {
-            sh.role[size_t(i)] = CALL;
+            sh.role[i] = CALL;
             continue;
         }
         if (it.kind != WORD) {
-            if (it.kind != NUMBER && it.kind != STRING) sh.role[size_t(i)] = BARRIER;
+            if (it.kind != NUMBER && it.kind != STRING) sh.role[i] = BARRIER;
             continue;
         }
         Role r = infoOf(it.handler).role;
         if (r == STORE) {
-            if (i + 1 < n && list[size_t(i) + 1].kind == VARIABLE) {
-                sh.role[size_t(i)] = STORE;
-                sh.role[size_t(++i)] = TARGET;
+            if (i + 1 < n && list[i + 1].kind == VARIABLE) {
+                sh.role[i] = STORE;
+                sh.role[++i] = TARGET;
             } else {
-                sh.role[size_t(i)] = BARRIER;  // fails
+                sh.role[i] = BARRIER;  // fails
             }
             continue;
         }
-        sh.role[size_t(i)] = r;
-        if (it.handler == getid) {
-            if (i + 1 < n) sh.role[size_t(++i)] = SKIPPED;
-        } else if (r == IF || r == WHILE || r == FOR) {
-            open.push_back(i);
-        } else if (r == ELSE) {
-            if (open.empty() || sh.role[size_t(open.back())] != IF) return irregular();
-            int32_t o = open.back();
-            if (sh.firstElse[size_t(o)] < 0) sh.firstElse[size_t(o)] = i;
-            sh.lastElse[size_t(o)] = i;
-            sh.partner[size_t(i)] = o;
-        } else if (r == ENDIF || r == ENDWHILE || r == ENDFOR) {
-            if (open.empty() || closerOf(sh.role[size_t(open.back())]) != r) return irregular();
-            int32_t o = open.back();
-            open.pop_back();
-            if (!linksAgree(list, sh, o, i)) return irregular();
-            sh.partner[size_t(o)] = i;
-            sh.partner[size_t(i)] = o;
-        }
+        sh.role[i] = r;
+        if (it.handler == getid && i + 1 < n) sh.role[++i] = SKIPPED;
     }
-    if (!open.empty()) return irregular();
     return sh;
 }
 

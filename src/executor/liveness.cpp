@@ -195,14 +195,14 @@ ListSummaries summarize(const std::vector<Item>& list, const Shape& sh) {
             case BARRIER: makeAny(cur); break;
             case ENDIF:
             case ENDWHILE:
-            case ENDFOR: frames.push_back(Frame{sh.role[size_t(sh.partner[size_t(i)])], sh.partner[size_t(i)], {}, {}}); break;
+            case ENDFOR: frames.push_back(Frame{sh.role[size_t(sh.partner(size_t(i)))], sh.partner(size_t(i)), {}, {}}); break;
             case ELSE: {
                 // The last "else" of the innermost "if": the part after it is done.
                 Frame& f = frames.back();
                 f.elsePart = std::move(f.cur);
                 f.cur = Summary();
                 f.haveElse = true;
-                i = sh.firstElse[size_t(f.opener)];  // what lies between the elses never runs
+                i = sh.firstElse(size_t(f.opener));  // what lies between the elses never runs
                 break;
             }
             case IF:
@@ -405,7 +405,7 @@ std::vector<bool> deadReads(const std::vector<Item>& list, const Shape& sh, cons
             case ENDIF:
             case ENDWHILE:
             case ENDFOR: {
-                int32_t o = sh.partner[size_t(i)];
+                int32_t o = sh.partner(size_t(i));
                 frames.push_back(Frame{sh.role[size_t(o)], o, live.log.size(), live.barrier, {}});
                 if (sh.role[size_t(o)] != IF) {
                     // The end of a loop body goes on after the loop or at the
@@ -431,7 +431,7 @@ std::vector<bool> deadReads(const std::vector<Item>& list, const Shape& sh, cons
                     for (const auto& c : changed) f.elseState.push_back({c.first, isLive(c.first)});
                     rollBack(f.start);  // the part before the "else" starts from the state after "endif"
                 }
-                i = sh.firstElse[size_t(f.opener)];
+                i = sh.firstElse(size_t(f.opener));
                 break;
             }
             case IF: {

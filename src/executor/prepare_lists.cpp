@@ -1,7 +1,10 @@
 // Readying item lists for the loop: which predefined words run inline,
 // the in-place analysis, static blocks, the fused operations (the
 // optimizer, peephole_optimizer.cpp), and the end mark of a list.
+#include <new>
+
 #include "core/state.hpp"
+#include "executor/block_tree.hpp"
 #include "executor/executor.hpp"
 #include "words/lists_strings.hpp"
 
@@ -33,12 +36,12 @@ void resetItems(std::vector<Item>& list, bool keepMarks) {
     }
 }
 
-// Readies a list that resetItems put back: static blocks, fused
-// operations, the end mark (the list has room for it) and every item's
-// code. Allocates nothing.
-void finishList(std::vector<Item>& list) {
+// Readies a list that resetItems put back: static blocks (when its block
+// tree is given), fused operations, the end mark (the list has room for
+// it) and every item's code. Allocates nothing.
+void finishList(std::vector<Item>& list, const BlockTree* tree) {
     if (!generalPathsOnly) {
-        if (bodiesStructured && structuredList(list)) makeBlocksStatic(list);
+        if (tree && bodiesStructured && structuredList(list, *tree)) makeBlocksStatic(list, *tree);
         fuseItems(list);
     }
     list.push_back(Item(END_OF_LIST));
@@ -63,13 +66,22 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
         const UserWord& w = userWords[size_t(bodyWords[k])];
         if (w.body == bodyStore[k].get() && w.facts.of != nullptr) again = true;
     }
+    // Each list's block tree is built once, for the static blocks and the
+    // in-place analysis both.
+    ListTrees trees;
     if (bodiesStructured && !generalPathsOnly) {
         for (size_t k = firstBody; k < bodyStore.size(); ++k) {
-            if (structuredList(*bodyStore[k])) continue;
+            bool structured = false;
+            try {
+                structured = structuredList(*bodyStore[k], trees.of(*bodyStore[k]));
+            } catch (const std::bad_alloc&) {
+                // No static blocks then, which is never wrong.
+            }
+            if (structured) continue;
             bodiesStructured = false;
             for (size_t j = 0; j < firstBody; ++j) {
                 resetItems(*bodyStore[j], true);
-                finishList(*bodyStore[j]);
+                finishList(*bodyStore[j], nullptr);
             }
             break;
         }
@@ -80,20 +92,30 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
     for (size_t k = first; k < bodyStore.size(); ++k) resetItems(*bodyStore[k], true);
     if (!generalPathsOnly) {
         try {
-            analyzeUpdates(program, firstBody);
+            analyzeUpdates(program, firstBody, trees);
         } catch (...) {
             // Everything runnable without the analysis' marks, then the failure.
             resetItems(program, false);
-            finishList(program);
+            finishList(program, nullptr);
             for (size_t k = first; k < bodyStore.size(); ++k) {
                 resetItems(*bodyStore[k], false);
-                finishList(*bodyStore[k]);
+                finishList(*bodyStore[k], nullptr);
             }
             throw;
         }
     }
-    finishList(program);
-    for (size_t k = first; k < bodyStore.size(); ++k) finishList(*bodyStore[k]);
+    // The trees the analysis built serve again; one it did not need is
+    // built here, and a list whose tree cannot be built has no static blocks.
+    auto treeOf = [&](const std::vector<Item>& list) -> const BlockTree* {
+        if (!bodiesStructured || generalPathsOnly) return nullptr;
+        try {
+            return &trees.of(list);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    };
+    finishList(program, treeOf(program));
+    for (size_t k = first; k < bodyStore.size(); ++k) finishList(*bodyStore[k], treeOf(*bodyStore[k]));
     for (size_t k = firstBody; k < bodyStore.size() && k < bodyWords.size(); ++k) {
         UserWord& w = userWords[size_t(bodyWords[k])];
         if (w.body == bodyStore[k].get()) w.bodyItems = w.body->data();
@@ -103,7 +125,7 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
 void readyBody(UserWord& w) {
     std::vector<Item>& body = const_cast<std::vector<Item>&>(*w.body);  // bodyStore owns it
     resetItems(body, false);
-    finishList(body);
+    finishList(body, nullptr);
     w.bodyItems = body.data();
 }
 

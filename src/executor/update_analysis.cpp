@@ -129,7 +129,7 @@ void mark(std::vector<Item>& list, const Shape& sh, const ListSummaries& sums) {
 
 // ---- words, callees first ----
 
-void analyzeWords(std::vector<int32_t> pending) {
+void analyzeWords(std::vector<int32_t> pending, ListTrees& trees) {
     // Tarjan's strongly connected components, without recursion: a
     // component is complete only after every word it calls outside itself.
     std::unordered_map<int32_t, size_t> order, low;
@@ -154,7 +154,7 @@ void analyzeWords(std::vector<int32_t> pending) {
                 if (c == component[0]) recursive = true;
         }
         std::vector<Shape> shapes;
-        for (int32_t w : component) shapes.push_back(shapeOf(*userWords[size_t(w)].body));
+        for (int32_t w : component) shapes.push_back(shapeOf(*userWords[size_t(w)].body, trees.of(*userWords[size_t(w)].body)));
         if (!recursive) {
             UserWord& w = userWords[size_t(component[0])];
             const Shape& sh = shapes[0];
@@ -244,7 +244,7 @@ void analyzeWords(std::vector<int32_t> pending) {
 
 }  // namespace
 
-void analyzeUpdates(std::vector<Item>& list, size_t firstBody) {
+void analyzeUpdates(std::vector<Item>& list, size_t firstBody, ListTrees& trees) {
     readyAnalysisState();
     std::vector<int32_t> pending;
     bool redefined = false;
@@ -265,8 +265,8 @@ void analyzeUpdates(std::vector<Item>& list, size_t firstBody) {
             if (u.hasBody) pending.push_back(int32_t(w));
         }
     }
-    analyzeWords(std::move(pending));
-    Shape sh = shapeOf(list);
+    analyzeWords(std::move(pending), trees);
+    Shape sh = shapeOf(list, trees.of(list));
     ListSummaries sums = sh.regular ? summarize(list, sh) : ListSummaries{};
     mark(list, sh, sums);
 }

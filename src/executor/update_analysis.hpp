@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/item.hpp"
+#include "executor/block_tree.hpp"
 
 namespace zarvex::updates {
 
@@ -44,16 +45,17 @@ const WordInfo& infoOf(WordHandler h);
 
 inline bool isWord(const Item& it, WordHandler h) { return it.kind == WORD && it.handler == h; }
 
-// The blocks of a list as they nest, or irregular when they do not.
+// What each item of a list does, and how its blocks nest (its block tree),
+// or irregular when they do not.
 struct Shape {
     bool regular = true;
     std::vector<uint8_t> role;
-    std::vector<int32_t> partner;    // opener <-> closer
-    std::vector<int32_t> firstElse;  // of an "if": its first and last "else" (-1: none)
-    std::vector<int32_t> lastElse;
+    const BlockTree* blocks = nullptr;
+    int32_t partner(size_t k) const { return blocks->partner[k]; }  // opener <-> closer
+    int32_t firstElse(size_t k) const { return blocks->firstElse[k]; }
 };
 
-Shape shapeOf(const std::vector<Item>& list);
+Shape shapeOf(const std::vector<Item>& list, const BlockTree& blocks);
 
 // ---- what a stretch of items reads before it stores (liveness.cpp) ----
 

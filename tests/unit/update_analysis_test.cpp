@@ -9,6 +9,7 @@
 
 #include "core/state.hpp"
 #include "driver/predefined_words.hpp"
+#include "executor/block_tree.hpp"
 #include "executor/executor.hpp"
 #include "frontend/frontend.hpp"
 #include "words/lists_strings.hpp"
@@ -48,7 +49,8 @@ Analysed analyse(const std::string& text) {
     initSystem();
     Analysed a;
     a.program = preprocess2(preprocess1_5(preprocess1(" {} var l {} var t 0 var c " + text)));
-    analyzeUpdates(a.program, 0);
+    ListTrees trees;
+    analyzeUpdates(a.program, 0, trees);
     a.main = decisions(a.program);
     auto w = myWordDictionary.find("w");
     if (w != myWordDictionary.end()) {
