@@ -12,9 +12,20 @@
 // going over all bodies until nothing changes; a call of a word whose
 // effect is not yet known leads nowhere (as if it did not return), so a
 // recursive word first gets the effect of its paths without recursion.
+//
+// The walk does not nest on the C++ stack: blocks are walked by tasks on a
+// stack of their own (tasks_), each block scheduling the walk of its parts
+// and then what comes after them. Outside the reporting walk, a loop body
+// is walked once a round for each kind of top it starts with, from a
+// depth of its own, and that walk's effect is applied wherever the body
+// runs (as a call applies a word's effect): so nested loops cost time
+// linear in their number.
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 #include "tools/check_model.hpp"
@@ -94,7 +105,37 @@ public:
 
     bool report = false;
 
-    void run(const std::vector<Node>& nodes, State& s) { sequence(nodes, s); }
+    // Walks list k (with its block tree) from the state s.
+    void run(int32_t k, const BlockTree& tree, State& s) {
+        items_ = &p.lists[size_t(k)];
+        tree_ = &tree;
+        leaves_.assign(size_t(tree.size()) + 1, 0);
+        // leaves_[i]: the items before position i that may leave a loop
+        // (calls, exitfor, exec), parts that never run (between two "else"
+        // words) left out.
+        std::vector<int32_t> unreachable(size_t(tree.size()) + 1, 0);
+        for (int32_t o = 0; o < tree.size(); ++o) {
+            if (tree.word[size_t(o)] != BlockWord::If || tree.firstElse[size_t(o)] == tree.lastElse[size_t(o)]) continue;
+            ++unreachable[size_t(tree.firstElse[size_t(o)]) + 1];
+            --unreachable[size_t(tree.lastElse[size_t(o)])];
+        }
+        int32_t skipped = 0;
+        for (int32_t i = 0; i < tree.size(); ++i) {
+            skipped += unreachable[size_t(i)];
+            const CheckItem& it = item(itemAt(i));
+            bool leaves = it.kind == ItemKind::User ||
+                          (it.kind == ItemKind::Word && (it.effect->rule == Rule::ExitFor || it.effect->rule == Rule::Exec));
+            leaves_[size_t(i) + 1] = leaves_[size_t(i)] + (leaves && skipped == 0);
+        }
+        auto state = std::make_shared<State>(s);
+        sequence(0, tree.size(), state);
+        while (!tasks_.empty()) {
+            Task t = std::move(tasks_.back());
+            tasks_.pop_back();
+            t();
+        }
+        s = *state;
+    }
 
     // The effect of a call of word w: its running definition's.
     const Effect& effectOfWord(int32_t w) const {
@@ -102,11 +143,23 @@ public:
     }
 
 private:
+    using Task = std::function<void()>;
+    using StateRef = std::shared_ptr<State>;
+
     Program& p;
     std::vector<Effect>& effects;
     std::vector<ValueKind>& kinds;
     std::vector<bool>& stored;
     int32_t floating = 0;
+    // The list being walked, its block tree and where loops may be left.
+    const std::vector<int32_t>* items_ = nullptr;
+    const BlockTree* tree_ = nullptr;
+    std::vector<int32_t> leaves_;
+    std::vector<Task> tasks_;
+    size_t findingsSeen_ = 0, warnings_ = 0;
+
+    void later(Task t) { tasks_.push_back(std::move(t)); }
+    int32_t itemAt(int32_t i) const { return (*items_)[size_t(i)]; }
 
     const CheckItem& item(int32_t k) const { return p.items[size_t(k)]; }
     std::string line(int32_t k) const { return p.where(k, k); }
@@ -253,37 +306,43 @@ private:
         return 1;
     }
 
-    bool mayLeaveLoop(const std::vector<Node>& nodes) const {
-        for (const Node& n : nodes) {
-            const CheckItem& it = item(n.item);
-            if (it.kind == ItemKind::User) return true;
-            if (it.kind == ItemKind::Word && (it.effect->rule == Rule::ExitFor || it.effect->rule == Rule::Exec))
-                return true;
-            if (mayLeaveLoop(n.first) || mayLeaveLoop(n.second)) return true;
-        }
-        return false;
+    bool mayLeaveLoop(int32_t o) const {
+        return leaves_[size_t(tree_->partner[size_t(o)])] - leaves_[size_t(o) + 1] > 0;
     }
 
-    size_t warnings() const {
-        size_t n = 0;
-        for (const Finding& f : p.findings) n += f.severity == Severity::Warning;
-        return n;
+    size_t warnings() {
+        for (; findingsSeen_ < p.findings.size(); ++findingsSeen_)
+            warnings_ += p.findings[findingsSeen_].severity == Severity::Warning;
+        return warnings_;
     }
 
-    void sequence(const std::vector<Node>& nodes, State& s) {
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            const Node& n = nodes[i];
-            switch (n.type) {
-                case Node::Plain: plain(nodes, i, s); break;
-                case Node::If: ifBlock(n, s); break;
-                case Node::While: whileLoop(n, s); break;
-                case Node::For: forLoop(n, s); break;
+    // Walks positions [from, to) of the list from *s.
+    void sequence(int32_t from, int32_t to, StateRef s) {
+        later([this, from, to, s] { step(from, to, s); });
+    }
+
+    void step(int32_t i, int32_t to, const StateRef& s) {
+        while (i < to) {
+            if (!tree_->opens(i)) {
+                plain(i, to, *s);
+                ++i;
+                continue;
             }
+            int32_t after = tree_->partner[size_t(i)] + 1;
+            later([this, after, to, s] { step(after, to, s); });
+            switch (tree_->word[size_t(i)]) {
+                case BlockWord::If: ifBlock(i, s); break;
+                case BlockWord::While: whileLoop(i, s); break;
+                default: forLoop(i, s); break;
+            }
+            return;
         }
     }
 
-    void plain(const std::vector<Node>& nodes, size_t& i, State& s) {
-        int32_t at = nodes[i].item;
+    // The item at position i, not a block; the position of the last item it
+    // takes goes into i.
+    void plain(int32_t& i, int32_t to, State& s) {
+        int32_t at = itemAt(i);
         const CheckItem& it = item(at);
         switch (it.kind) {
             case ItemKind::Literal: push(s, literalTop(it.literal)); return;
@@ -302,7 +361,7 @@ private:
         }
         const StackEffect& e = *it.effect;
         std::string name = quote(p.tokenOf(at).text);
-        const Node* next = i + 1 < nodes.size() && nodes[i + 1].type == Node::Plain ? &nodes[i + 1] : nullptr;
+        const int32_t* next = i + 1 < to && !tree_->opens(i + 1) ? &(*items_)[size_t(i) + 1] : nullptr;
         switch (e.rule) {
             case Rule::Clear:
                 if (!s.reached) return;
@@ -382,22 +441,22 @@ private:
             case Rule::Quit:
                 if (!need(s, 1, 1, at, name)) return;
                 s.reached = false;
-                if (report && i + 1 < nodes.size())
-                    p.warning(nodes[i + 1].item, "this code can never run: 'quit' at " + line(at) + " ends the program");
-                i = nodes.size();
+                if (report && i + 1 < to)
+                    p.warning(itemAt(i + 1), "this code can never run: 'quit' at " + line(at) + " ends the program");
+                i = to;
                 return;
             case Rule::Var: {
-                if (!next || item(next->item).kind != ItemKind::Variable) {
+                if (!next || item(*next).kind != ItemKind::Variable) {
                     if (report && s.reached)
                         p.error(at, next ? "'var' must be followed by the name of a variable, not " +
-                                               quote(p.tokenOf(next->item).text)
+                                               quote(p.tokenOf(*next).text)
                                          : "'var' at the end of the program names no variable");
                     s.reached = false;
                     return;
                 }
                 ++i;
                 if (!need(s, 1, 1, at, name)) return;
-                int32_t v = item(next->item).variable;
+                int32_t v = item(*next).variable;
                 kinds[size_t(v)] = stored[size_t(v)] ? joinKinds(kinds[size_t(v)], s.top.kind) : s.top.kind;
                 stored[size_t(v)] = true;
                 shift(s, -1);
@@ -405,7 +464,7 @@ private:
                 return;
             }
             case Rule::GetId: {
-                if (!next || item(next->item).kind != ItemKind::User) {
+                if (!next || item(*next).kind != ItemKind::User) {
                     if (report && s.reached) p.error(at, "'getid' must be followed by the name of a user word");
                     s.reached = false;
                     return;
@@ -413,7 +472,7 @@ private:
                 ++i;
                 Top t;
                 t.kind = ValueKind::Num;
-                t.word = item(next->item).word;
+                t.word = item(*next).word;
                 push(s, t);
                 return;
             }
@@ -436,29 +495,31 @@ private:
         }
     }
 
-    void ifBlock(const Node& n, State& s) {
-        if (!need(s, 1, 1, n.item, "'if'")) return;
-        std::optional<bool> cond = truth(s.top);
-        shift(s, -1);
-        s.top = Top{};
-        State yes = s, no = s;
-        if (cond == false) yes.reached = false;
-        if (cond == true) no.reached = false;
-        sequence(n.first, yes);
-        sequence(n.second, no);
-        auto dy = delta(s, yes), dn = delta(s, no);
-        if (dy && dn && *dy != *dn) {
-            if (report) {
+    void ifBlock(int32_t o, const StateRef& s) {
+        int32_t at = itemAt(o);
+        if (!need(*s, 1, 1, at, "'if'")) return;
+        std::optional<bool> cond = truth(s->top);
+        shift(*s, -1);
+        s->top = Top{};
+        auto yes = std::make_shared<State>(*s), no = std::make_shared<State>(*s);
+        if (cond == false) yes->reached = false;
+        if (cond == true) no->reached = false;
+        bool hasElse = tree_->lastElse[size_t(o)] >= 0;
+        later([this, s, yes, no, at, hasElse] {
+            auto dy = delta(*s, *yes), dn = delta(*s, *no);
+            if (dy && dn && *dy != *dn && report) {
                 int64_t d = *dy - *dn;
-                std::string other = n.elseItem >= 0 ? "the else part" : "skipping it";
-                p.warning(n.item, "the branches of this 'if' leave different numbers of values: the if part leaves " +
-                                      count(std::abs(d), "value", "values") + (d > 0 ? " more" : " fewer") +
-                                      " than " + other);
+                std::string other = hasElse ? "the else part" : "skipping it";
+                p.warning(at, "the branches of this 'if' leave different numbers of values: the if part leaves " +
+                                  count(std::abs(d), "value", "values") + (d > 0 ? " more" : " fewer") + " than " +
+                                  other);
             }
-        }
-        State joined = join(yes, no);
-        if (dy && dn && *dy != *dn) vague(joined, n.item, "the branches of the 'if' leave different depths");
-        s = joined;
+            State joined = join(*yes, *no);
+            if (dy && dn && *dy != *dn) vague(joined, at, "the branches of the 'if' leave different depths");
+            *s = joined;
+        });
+        sequence(tree_->secondPartStart(o), tree_->partner[size_t(o)], no);
+        sequence(o + 1, tree_->firstPartEnd(o), yes);
     }
 
     // The state on a later pass of a loop whose pass moved from `entry` to
@@ -479,24 +540,87 @@ private:
         else p.warning(at, loop + "takes " + count(-*d, "value", "values") + " more from the stack than it leaves");
     }
 
-    // What one pass of a loop's body does, counted from the pass's own
-    // start (with the counter of a "for" on top, of the given kind; the
-    // condition of a "while" taken by its "endwhile"). The same in every
-    // context, so it is worked out once a round.
-    const State& passEffect(const Node& n, ValueKind top) {
-        auto key = std::pair{&n, top};
-        auto found = passes_.find(key);
-        if (found != passes_.end()) return found->second;
-        State body;
-        body.reached = true;
-        body.base = ENTRY;
-        body.top.kind = top;
+    // What the body of the loop at o does when it starts from a depth of
+    // its own with `top` on top (the same in every context, so worked out
+    // once a round): needs counted from -INF (none yet), so that the
+    // effect can be applied to any state (see applyBody). Then `then`.
+    void bodyEffect(int32_t o, const Top& top, std::function<void(State)> then) {
+        auto& known = bodies_[itemAt(o)];
+        for (const auto& [t, e] : known)
+            if (t == top) return then(e);
+        auto body = std::make_shared<State>();
+        body->reached = true;
+        body->base = ENTRY;
+        body->needAll = body->needMax = -INF;
+        body->top = top;
         bool was = report;
         report = false;
-        sequence(n.first, body);
-        if (n.type == Node::While && need(body, 1, 1, n.closeItem, "'endwhile'")) shift(body, -1);
-        report = was;
-        return passes_.emplace(key, body).first->second;
+        later([this, o, top, body, was, then = std::move(then)] {
+            report = was;
+            bodies_[itemAt(o)].emplace_back(top, *body);
+            then(*body);
+        });
+        sequence(o + 1, tree_->firstPartEnd(o), body);
+    }
+
+    // A body effect with the needs of a walk that starts with none.
+    static State counted(State e) {
+        e.needAll = std::max<int64_t>(e.needAll, 0);
+        e.needMax = std::max<int64_t>(e.needMax, 0);
+        return e;
+    }
+
+    // What the walk of a body from s gives, from the body's effect e: the
+    // depths move by e's, the needs by what e needs below s's depth.
+    void applyBody(State& s, const State& e) {
+        if (s.base == ENTRY) {
+            if (e.needAll > -INF) s.needAll = std::max(s.needAll, add(e.needAll, -s.hi));
+            if (e.needMax > -INF) s.needMax = std::max(s.needMax, add(e.needMax, -s.lo));
+        }
+        if (e.base == ENTRY) {
+            s.lo = add(s.lo, e.lo);
+            s.hi = add(s.hi, e.hi);
+        } else {
+            s.base = e.base == ABSOLUTE ? ABSOLUTE : floating++;
+            s.lo = e.lo;
+            s.hi = e.hi;
+        }
+        s.reached = e.reached;
+        s.top = e.top;
+        if (s.vague.empty()) s.vague = e.vague;
+    }
+
+    // Walks the body of the loop at o from *s: outside the reporting walk,
+    // and where the depth is not counted from an empty stack (whose walk
+    // finds failures), by applying the body's effect.
+    void walkBody(int32_t o, const StateRef& s) {
+        if (!report && s->reached && s->base != ABSOLUTE && s->lo < INF && s->hi > -INF) {
+            bodyEffect(o, s->top, [this, o, s](const State& e) {
+                // A need below an unbounded depth, from an unbounded one, is the walk's to say.
+                if (e.needAll >= INF && s->hi >= INF) return sequence(o + 1, tree_->firstPartEnd(o), s);
+                applyBody(*s, e);
+            });
+            return;
+        }
+        sequence(o + 1, tree_->firstPartEnd(o), s);
+    }
+
+    // What one pass of a loop's body does, counted from the pass's own
+    // start (with the counter of a "for" on top, of the given kind; the
+    // condition of a "while" taken by its "endwhile"), then `then`.
+    void passEffect(int32_t o, ValueKind top, std::function<void(State)> then) {
+        Top t;
+        t.kind = top;
+        bool isWhile = tree_->word[size_t(o)] == BlockWord::While;
+        int32_t close = itemAt(tree_->partner[size_t(o)]);
+        bodyEffect(o, t, [this, isWhile, close, then = std::move(then)](State e) {
+            State pass = counted(std::move(e));
+            bool was = report;
+            report = false;
+            if (isWhile && need(pass, 1, 1, close, "'endwhile'")) shift(pass, -1);
+            report = was;
+            then(std::move(pass));
+        });
     }
 
     // The change of depth of every pass, when it is the same on every pass;
@@ -507,96 +631,115 @@ private:
     }
 
     // The state after a loop whose passes change the depth: the body run
-    // once more from every depth the passes can reach.
-    State repeat(const Node& n, const State& entry, const State& next) {
-        State again = widen(entry, next);
+    // once more from every depth the passes can reach. Then `then`.
+    void repeat(int32_t o, const State& entry, const State& next, std::function<void(State)> then) {
+        auto again = std::make_shared<State>(widen(entry, next));
+        State widened = *again;
+        bool isWhile = tree_->word[size_t(o)] == BlockWord::While;
+        int32_t close = itemAt(tree_->partner[size_t(o)]);
         bool was = report;
         report = false;
-        sequence(n.first, again);
-        if (n.type == Node::While && need(again, 1, 1, n.closeItem, "'endwhile'")) shift(again, -1);
-        report = was;
-        return join(widen(entry, next), again);
+        later([this, again, widened, isWhile, close, was, then = std::move(then)] {
+            if (isWhile && need(*again, 1, 1, close, "'endwhile'")) shift(*again, -1);
+            report = was;
+            then(join(widened, *again));
+        });
+        walkBody(o, again);
     }
 
-    void whileLoop(const Node& n, State& s) {
-        if (!need(s, 1, 1, n.item, "'while'")) return;
-        std::optional<bool> cond = truth(s.top);
-        shift(s, -1);
-        s.top = Top{};
+    void whileLoop(int32_t o, const StateRef& s) {
+        int32_t at = itemAt(o);
+        if (!need(*s, 1, 1, at, "'while'")) return;
+        std::optional<bool> cond = truth(s->top);
+        shift(*s, -1);
+        s->top = Top{};
         if (cond == false) return;
-        State entry = s;
+        auto entry = std::make_shared<const State>(*s);
         size_t before = warnings();
-        State pass = entry;
-        sequence(n.first, pass);
-        if (!need(pass, 1, 1, n.closeItem, "'endwhile'")) {
-            s = cond == true ? pass : entry;
-            return;
-        }
-        shift(pass, -1);
-        pass.top = Top{};
-        std::optional<int64_t> d = passDelta(passEffect(n, ValueKind::Any), 0);
-        State after = pass;
-        if (d != 0) {
-            loopWarning(n.item, "while", d, before);
-            after = repeat(n, entry, pass);
-            vague(after, n.item, d ? "the 'while' loop changes the depth on every pass"
-                                   : "the depth after the 'while' loop depends on data");
-        }
-        s = cond == true ? after : join(entry, after);
-        if (s.vague.empty()) s.vague = after.vague;
+        auto pass = std::make_shared<State>(*entry);
+        int32_t close = itemAt(tree_->partner[size_t(o)]);
+        later([this, o, s, entry, pass, cond, before, at, close] {
+            if (!need(*pass, 1, 1, close, "'endwhile'")) {
+                *s = cond == true ? *pass : *entry;
+                return;
+            }
+            shift(*pass, -1);
+            pass->top = Top{};
+            passEffect(o, ValueKind::Any, [this, o, s, entry, pass, cond, before, at](State own) {
+                std::optional<int64_t> d = passDelta(own, 0);
+                auto finish = [this, s, entry, cond](const State& after) {
+                    *s = cond == true ? after : join(*entry, after);
+                    if (s->vague.empty()) s->vague = after.vague;
+                };
+                if (d == 0) return finish(*pass);
+                loopWarning(at, "while", d, before);
+                repeat(o, *entry, *pass, [this, d, at, finish](State after) {
+                    vague(after, at, d ? "the 'while' loop changes the depth on every pass"
+                                       : "the depth after the 'while' loop depends on data");
+                    finish(after);
+                });
+            });
+        });
+        walkBody(o, pass);
     }
 
-    void forLoop(const Node& n, State& s) {
-        if (!need(s, 1, 1, n.item, "'for'")) return;
-        int64_t count = passes(s.top, n.item);
+    void forLoop(int32_t o, const StateRef& s) {
+        int32_t at = itemAt(o);
+        if (!need(*s, 1, 1, at, "'for'")) return;
+        int64_t count = passes(s->top, at);
         if (count == 0) {
-            s.reached = false;  // "for" fails on this range
+            s->reached = false;  // "for" fails on this range
             return;
         }
-        if (mayLeaveLoop(n.first)) count = -1;
+        if (mayLeaveLoop(o)) count = -1;
         // The counter replaces the count: a number, unless it is the first
         // element of a range that is no literal of numbers.
-        bool numbers = s.top.kind == ValueKind::Num || (s.top.literal && s.top.literal->isStr()) ||
-                       (s.top.literal && s.top.literal->isList() && s.top.literal->seqLength() > 0 &&
-                        s.top.literal->seqAt(0).isNumber());
-        s.top = Top{};
-        s.top.kind = numbers ? ValueKind::Num : ValueKind::Any;
-        State entry = s;
+        bool numbers = s->top.kind == ValueKind::Num || (s->top.literal && s->top.literal->isStr()) ||
+                       (s->top.literal && s->top.literal->isList() && s->top.literal->seqLength() > 0 &&
+                        s->top.literal->seqAt(0).isNumber());
+        s->top = Top{};
+        s->top.kind = numbers ? ValueKind::Num : ValueKind::Any;
+        auto entry = std::make_shared<const State>(*s);
         size_t before = warnings();
-        State pass = entry;
-        sequence(n.first, pass);
-        if (!pass.reached) {
-            s = pass;
-            return;
-        }
-        const State& own = passEffect(n, entry.top.kind);
-        std::optional<int64_t> d = passDelta(own, 1);
-        if (d == 0) {
-            s = pass;
-            return;
-        }
-        loopWarning(n.item, "for", d, before);
-        // A pass that goes on pushes the next counter.
-        State next = pass;
-        shift(next, 1);
-        if (d && count > 0) {
-            // The passes are certain: the last one starts (count - 1) * d from the first.
-            if (*d < 0 && count > 1) lastPass(n, own, entry, *d, count, s);
-            if (!s.reached) return;
-            State end = pass;
-            shift(end, (count - 1) * *d);
-            end.needAll = std::max(end.needAll, s.needAll);
-            end.needMax = std::max(end.needMax, s.needMax);
-            s = end;
-            return;
-        }
-        s = repeat(n, entry, next);
-        vague(s, n.item, "the 'for' loop changes the depth on every pass");
+        auto pass = std::make_shared<State>(*entry);
+        later([this, o, s, entry, pass, count, before, at] {
+            if (!pass->reached) {
+                *s = *pass;
+                return;
+            }
+            passEffect(o, entry->top.kind, [this, o, s, entry, pass, count, before, at](State own) {
+                std::optional<int64_t> d = passDelta(own, 1);
+                if (d == 0) {
+                    *s = *pass;
+                    return;
+                }
+                loopWarning(at, "for", d, before);
+                // A pass that goes on pushes the next counter.
+                State next = *pass;
+                shift(next, 1);
+                if (d && count > 0) {
+                    // The passes are certain: the last one starts (count - 1) * d from the first.
+                    if (*d < 0 && count > 1) lastPass(at, own, *entry, *d, count, *s);
+                    if (!s->reached) return;
+                    State end = *pass;
+                    shift(end, (count - 1) * *d);
+                    end.needAll = std::max(end.needAll, s->needAll);
+                    end.needMax = std::max(end.needMax, s->needMax);
+                    *s = end;
+                    return;
+                }
+                repeat(o, *entry, next, [this, s, at](State after) {
+                    *s = std::move(after);
+                    vague(*s, at, "the 'for' loop changes the depth on every pass");
+                });
+            });
+        });
+        walkBody(o, pass);
     }
 
     // A counting loop of known passes that takes more than it leaves: the
     // values its body needs (own), on its last pass.
-    void lastPass(const Node& n, const State& own, const State& entry, int64_t d, int64_t count, State& s) {
+    void lastPass(int32_t at, const State& own, const State& entry, int64_t d, int64_t count, State& s) {
         State last = entry;
         shift(last, (count - 1) * d);
         if (last.base == ABSOLUTE) {
@@ -604,7 +747,7 @@ private:
                 int64_t k = 1;
                 while (add(entry.hi, (k - 1) * d) >= own.needAll) ++k;
                 if (report)
-                    p.error(n.item, "pass " + std::to_string(k) + " of this 'for' loop finds too few values: each pass takes " +
+                    p.error(at, "pass " + std::to_string(k) + " of this 'for' loop finds too few values: each pass takes " +
                                         std::to_string(-d) + " more than it leaves, and there are " + std::to_string(count) +
                                         " passes");
                 s.reached = false;
@@ -617,10 +760,11 @@ private:
 
 public:
     // A new round: word effects and variable kinds may have changed.
-    void newRound() { passes_.clear(); }
+    void newRound() { bodies_.clear(); }
 
 private:
-    std::map<std::pair<const Node*, ValueKind>, State> passes_;
+    // The body effects of this round, by the item of the loop's opener.
+    std::unordered_map<int32_t, std::vector<std::pair<Top, State>>> bodies_;
 };
 
 std::string describe(const Effect& e) {
@@ -678,7 +822,7 @@ void warnUnusedAtEnd(Program& p, const State& s) {
 }  // namespace
 
 void analyseStack(Program& p, bool showEffects) {
-    std::vector<std::vector<Node>> trees(p.lists.size());
+    std::vector<BlockTree> trees(p.lists.size());
     for (size_t k = 0; k < p.lists.size(); ++k)
         if (!p.listBroken[k]) trees[k] = blockTree(p, p.lists[k]);
     std::vector<Effect> effects(p.definitions.size());
@@ -712,14 +856,14 @@ void analyseStack(Program& p, bool showEffects) {
         for (size_t d = 0; d < p.definitions.size(); ++d) {
             Effect e = entryState();
             if (p.listBroken[d + 1]) e = unknownEffect();
-            else flow.run(trees[d + 1], e);
+            else flow.run(int32_t(d + 1), trees[d + 1], e);
             if (round >= 4) e = widenEffect(effects[d], e);
             if (!sameEffect(e, effects[d])) changed = true;
             effects[d] = e;
         }
         if (!p.listBroken[0]) {
             State s = mainState();
-            flow.run(trees[0], s);
+            flow.run(0, trees[0], s);
         }
         if (!changed && kinds == kindsBefore && stored == storedBefore) break;
     }
@@ -727,13 +871,13 @@ void analyseStack(Program& p, bool showEffects) {
     flow.report = true;
     if (!p.listBroken[0] && !p.frontEndFails) {
         State s = mainState();
-        flow.run(trees[0], s);
+        flow.run(0, trees[0], s);
         warnUnusedAtEnd(p, s);
     }
     for (size_t d = 0; d < p.definitions.size(); ++d) {
         if (p.listBroken[d + 1] || !p.definitions[d].runs) continue;
         State e = entryState();
-        flow.run(trees[d + 1], e);
+        flow.run(int32_t(d + 1), trees[d + 1], e);
     }
     if (!showEffects) return;
     for (size_t d = 0; d < p.definitions.size(); ++d) {

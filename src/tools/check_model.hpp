@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "executor/block_tree.hpp"
 #include "tools/stack_effects.hpp"
 #include "values/value.hpp"
 
@@ -99,16 +100,8 @@ struct Program {
 // cannot be read go into the program too.
 void readProgram(const std::string& path, Program& p);
 
-// The blocks of every list as a tree, for the stack analysis.
-struct Node {
-    enum Type : uint8_t { Plain, If, While, For } type = Plain;
-    int32_t item = 0;              // the item, or the block's opener
-    std::vector<Node> first;       // If: the part before "else"; While, For: the body
-    std::vector<Node> second;      // If: the part after the last "else"
-    int32_t elseItem = -1;         // the last "else"
-    int32_t closeItem = -1;        // endif, endwhile, endfor
-};
-std::vector<Node> blockTree(const Program& p, const std::vector<int32_t>& list);
+// The block tree of a list whose blocks nest, for the stack analysis.
+BlockTree blockTree(const Program& p, const std::vector<int32_t>& list);
 
 // The stack analysis: the effect of every user word, and the findings of
 // the stack (underflows, branches and loops that do not balance, code that

@@ -278,18 +278,15 @@ void linkBlocks(Program& p) {
     }
 }
 
-bool holds(const Program& p, const std::vector<int32_t>& open, Rule r) {
-    for (int32_t o : open)
-        if (ruleOf(p.items[size_t(o)]) == r) return true;
-    return false;
-}
-
 // Within each list the blocks must nest: a closer closes the innermost
 // open block, and every block closes before its list ends. Blocks of
 // different kinds that cross still run, but not as their text reads.
 void checkNesting(Program& p, int32_t list) {
     std::vector<int32_t> open;
     std::vector<int32_t> elses;  // the "else" of each open block, or -1
+    int32_t openIfs = 0, openWhiles = 0, openFors = 0;
+    auto openOf = [&](Rule r) -> int32_t& { return r == Rule::If ? openIfs : r == Rule::While ? openWhiles : openFors; };
+    auto holds = [&](Rule r) { return openOf(r) > 0; };
     auto broken = [&](int32_t item, Severity severity, std::string text) {
         p.add(p.items[size_t(item)].token, severity, std::move(text));
         p.listBroken[size_t(list)] = true;
@@ -304,13 +301,14 @@ void checkNesting(Program& p, int32_t list) {
             case Rule::For:
                 open.push_back(k);
                 elses.push_back(-1);
+                ++openOf(r);
                 break;
             case Rule::Else:
             case Rule::EndIf:
             case Rule::EndWhile:
             case Rule::EndFor: {
                 Rule wanted = r == Rule::EndWhile ? Rule::While : r == Rule::EndFor ? Rule::For : Rule::If;
-                if (!holds(p, open, wanted)) {
+                if (!holds(wanted)) {
                     // Only "endfor" gets here: the others paired up over the text. A
                     // word may end the loop of the list that calls it; the program's
                     // own list cannot.
@@ -333,11 +331,12 @@ void checkNesting(Program& p, int32_t list) {
                 } else {
                     open.pop_back();
                     elses.pop_back();
+                    --openOf(wanted);
                 }
                 break;
             }
             case Rule::ExitFor:
-                if (list == 0 && !holds(p, open, Rule::For)) broken(k, Severity::Error, "'exitfor' outside any 'for' loop");
+                if (list == 0 && !holds(Rule::For)) broken(k, Severity::Error, "'exitfor' outside any 'for' loop");
                 break;
             default:
                 break;
@@ -353,29 +352,6 @@ void checkNesting(Program& p, int32_t list) {
     }
 }
 
-void buildTree(const Program& p, const std::vector<int32_t>& list, size_t& k, std::vector<Node>& into) {
-    while (k < list.size()) {
-        int32_t item = list[k];
-        Rule r = ruleOf(p.items[size_t(item)]);
-        if (r == Rule::Else || r == Rule::EndIf || r == Rule::EndWhile || r == Rule::EndFor) return;
-        Node node;
-        node.item = item;
-        ++k;
-        if (r == Rule::If || r == Rule::While || r == Rule::For) {
-            node.type = r == Rule::If ? Node::If : r == Rule::While ? Node::While : Node::For;
-            buildTree(p, list, k, node.first);
-            // Every part between two "else" words never runs: the last one counts.
-            while (k < list.size() && ruleOf(p.items[size_t(list[k])]) == Rule::Else) {
-                node.elseItem = list[k++];
-                node.second.clear();
-                buildTree(p, list, k, node.second);
-            }
-            if (k < list.size()) node.closeItem = list[k++];
-        }
-        into.push_back(std::move(node));
-    }
-}
-
 }  // namespace
 
 std::string Program::where(int32_t item, int32_t from) const {
@@ -384,10 +360,21 @@ std::string Program::where(int32_t item, int32_t from) const {
     return files[size_t(t.file)] + ":" + std::to_string(t.line);
 }
 
-std::vector<Node> blockTree(const Program& p, const std::vector<int32_t>& list) {
-    std::vector<Node> tree;
-    size_t k = 0;
-    buildTree(p, list, k, tree);
+BlockTree blockTree(const Program& p, const std::vector<int32_t>& list) {
+    BlockTree tree;
+    tree.word.reserve(list.size());
+    for (int32_t k : list) {
+        Rule r = ruleOf(p.items[size_t(k)]);
+        tree.word.push_back(r == Rule::If         ? BlockWord::If
+                            : r == Rule::Else     ? BlockWord::Else
+                            : r == Rule::EndIf    ? BlockWord::EndIf
+                            : r == Rule::While    ? BlockWord::While
+                            : r == Rule::EndWhile ? BlockWord::EndWhile
+                            : r == Rule::For      ? BlockWord::For
+                            : r == Rule::EndFor   ? BlockWord::EndFor
+                                                  : BlockWord::None);
+    }
+    nestBlocks(tree);
     return tree;
 }
 

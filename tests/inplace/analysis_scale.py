@@ -55,21 +55,46 @@ def chain_of_words(n):
     return "{} var l 0 var x\n" + words + f"0 if l w{n - 1} var l endif\n"
 
 
+def nested_fors(n):
+    return "0 var s\n" + " 1 for" * n + " s 1 + var s" + " drop endfor" * n + "\ns print\n"
+
+
+def nested_blocks_in_a_word(n):
+    return "def w" + " 1 if" * n + " 7 print" + " endif" * n + " enddef\nw\n"
+
+
+def nested_whiles_in_a_word(n):
+    return "def w" + " 1 while" * n + " 7 print" + " 0 endwhile" * n + " enddef\nw\n"
+
+
+def nested_fors_in_a_word(n):
+    return "def w 0 var s" + " 1 for" * n + " s 1 + var s" + " drop endfor" * n + " enddef\nw\n"
+
+
+def nested_loops_that_grow_the_stack(n):
+    # Every pass leaves a value: the analysis widens each loop.
+    return "def w" + " 1 while dup" * n + " 0" + " endwhile" * n + " enddef\n"
+
+
 SHAPES = [reads_in_a_row, nested_ifs, else_if_chain, calls_of_a_wide_word,
-          loop_over_many_variables, gets_in_a_row, chain_of_words]
+          loop_over_many_variables, gets_in_a_row, chain_of_words, nested_fors,
+          nested_blocks_in_a_word, nested_whiles_in_a_word, nested_fors_in_a_word]
+# Under --check too, with these of its own.
+CHECKED = [nested_ifs, else_if_chain, nested_fors, nested_blocks_in_a_word, nested_whiles_in_a_word,
+           nested_fors_in_a_word, nested_loops_that_grow_the_stack]
 
 
-def processor_time(binary, program, folder):
+def processor_time(binary, program, folder, options=()):
     path = os.path.join(folder, "prog.zvx")
     with open(path, "w") as f:
         f.write(program)
     times = []
     for _ in range(3):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        r = subprocess.run([binary, path], cwd=folder, stdin=subprocess.DEVNULL,
+        r = subprocess.run([binary, *options, path], cwd=folder, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        if r.returncode != 0:
+        if r.returncode != 0 and not (options and r.returncode == 1):
             raise SystemExit(f"the program failed ({r.returncode}): {r.stderr[-300:]!r}")
         times.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
     return sorted(times)[1]
@@ -79,15 +104,17 @@ def main():
     binary = sys.argv[1]
     failed = 0
     n = 20000
+    runs = [(shape, ()) for shape in SHAPES] + [(shape, ("--check",)) for shape in CHECKED]
     with tempfile.TemporaryDirectory() as folder:
-        for shape in SHAPES:
-            small = processor_time(binary, shape(n), folder)
-            large = processor_time(binary, shape(4 * n), folder)
+        for shape, options in runs:
+            small = processor_time(binary, shape(n), folder, options)
+            large = processor_time(binary, shape(4 * n), folder, options)
             growth = large / max(small, 0.01)
             verdict = "ok" if growth <= 8 else "FAIL"
             if growth > 8:
                 failed += 1
-            print(f"{verdict} {shape.__name__}: {small:.2f} s at {n}, {large:.2f} s at {4 * n} ({growth:.1f}x)")
+            how = " --check" if options else ""
+            print(f"{verdict} {shape.__name__}{how}: {small:.2f} s at {n}, {large:.2f} s at {4 * n} ({growth:.1f}x)")
     return 1 if failed else 0
 
 

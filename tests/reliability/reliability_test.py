@@ -201,6 +201,30 @@ def large_sources():
     check("deep literal: printed", r.stdout.startswith(b"[" * depth + b"7" + b"]" * depth), r.stdout[:40])
 
 
+def deep_nesting():
+    # A million blocks nested in a word: the front end, the run and the
+    # checker take time linear in the depth and no C++ stack per level.
+    million = 1000000
+    shapes = [
+        ("for", b"def w 0 var s" + b" 1 for" * million + b" s 1 + var s" + b" drop endfor" * million +
+         b" s print enddef w", b"1"),
+        ("if", b"def w" + b" 1 if" * million + b" 7 print" + b" endif" * million + b" enddef w", b"7"),
+        ("while", b"def w" + b" 1 while" * million + b" 7 print" + b" 0 endwhile" * million + b" enddef w", b"7"),
+    ]
+    for name, program, printed in shapes:
+        with scratch() as folder:
+            start = time.monotonic()
+            r = run(program, folder, timeout=300, preexec_fn=limits(stack_kb=8192))
+            check(f"nested {name}: run", r.returncode == 0 and r.stdout.startswith(printed),
+                  (r.returncode, r.stdout[:20], r.stderr[-200:]))
+            c = subprocess.run([BINARY, "--check", "p.zvx"], cwd=folder, capture_output=True, timeout=300,
+                               preexec_fn=limits(stack_kb=8192))
+            check(f"nested {name}: --check", c.returncode == 0 and b"0 errors" in c.stdout,
+                  (c.returncode, c.stdout[-200:], c.stderr[-200:]))
+            took = time.monotonic() - start
+            check(f"nested {name}: seconds, not minutes", SANITIZED or took < 60, took)
+
+
 def failure_with_a_huge_list():
     # The crash log shortens long values without building their whole text.
     with scratch() as folder:
@@ -596,7 +620,7 @@ def main():
         SANITIZED = b"__asan_init" in f.read()
     for test in (signals_keep_written_data, crash_log_that_cannot_be_created, unreadable_source,
                  standard_output_that_fails,
-                 odd_sources, large_sources, failure_with_a_huge_list, sessions_draw_different_numbers,
+                 odd_sources, large_sources, deep_nesting, failure_with_a_huge_list, sessions_draw_different_numbers,
                  deep_values, bounded_crash_log, failure_at_the_call_limit_costs_little, crash_log_in_odd_places,
                  write_errors_on_a_full_disk, write_error_at_the_file_size_limit, standard_input_in_blocks,
                  read_errors_are_no_end_of_input, crlf_line_takes_its_line_feed, non_blocking_standard_output,
