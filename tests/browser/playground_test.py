@@ -177,11 +177,18 @@ class Browser:
 class Server:
     """A plain static file server on the loopback address."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, without=()):
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
 
+            def do_GET(self):
+                if self.path.lstrip("/") in without:
+                    self.send_error(404)
+                else:
+                    super().do_GET()
+
+        self.folder = folder
         handler = functools.partial(Quiet, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -194,9 +201,10 @@ class Server:
 
 # ---- The page ----------------------------------------------------------------
 
-def load(browser, url):
+def load(browser, url, isolated=True):
     browser.navigate(url)
-    return browser.wait("document.body && document.body.dataset.state === 'ready' && self.playground.isolated", 60)
+    return browser.wait("document.body && document.body.dataset.state === 'ready' && "
+                        f"self.playground.isolated === {json.dumps(isolated)}", 60)
 
 
 def run_program(browser, code, args="", timeout=30):
@@ -336,11 +344,17 @@ def run_checks(browser, server, zarvex, source):
     # Stop ends an endless loop at once, and the next run goes.
     run_program(browser, "1 while 1 endwhile", timeout=0.3)
     check(browser.js("document.body.dataset.state") == "running", "stop: the endless loop runs")
-    start = time.monotonic()
-    browser.js("document.getElementById('stop').click()")
-    stopped = browser.wait("document.body.dataset.state === 'stopped'", 1)
-    took = time.monotonic() - start
-    check(stopped and took < 1, f"stop: ends 1 while 1 endwhile within a second (took {took:.2f} s)")
+    # Timed inside the page, so that a slow connection to the browser does
+    # not count.
+    took = browser.js("""new Promise((done) => {
+        const start = performance.now();
+        document.getElementById('stop').click();
+        const look = () => document.body.dataset.state === 'stopped' ? done(performance.now() - start)
+                                                                      : setTimeout(look, 5);
+        look();
+        setTimeout(() => done(null), 5000);
+    })""")
+    check(took is not None and took < 1000, f"stop: ends 1 while 1 endwhile within a second (took {took} ms)")
     r = run_program(browser, '"again" print nl')
     check(r["out"].startswith("again\n"), "stop: the next run goes", str(r))
 
@@ -389,6 +403,19 @@ def run_checks(browser, server, zarvex, source):
         got = browser.js("self.playground.written()").encode("latin-1")
         check(got == want and r["status"] == status, f"picked {kind}: {which}", f"{got!r}\n    {want!r}")
 
+    # Without its service worker (a server that has no sw.js) the page is
+    # not isolated: it says so, and a program finds the end of its input.
+    bare = Server(server.folder, without=("sw.js",))
+    try:
+        check(load(browser, bare.url, isolated=False), "not isolated: the page gets ready")
+        check("no keyboard" in browser.js("document.getElementById('status').textContent"),
+              "not isolated: the page says the keyboard is missing")
+        r = run_program(browser, '0 fgets print nl "on" print nl')
+        check(r["out"].startswith("-1\non\n"), "not isolated: the input is at its end", repr(r["out"]))
+    finally:
+        bare.close()
+
+    load(browser, server.url)
     run_program(browser, open(os.path.join(source, "examples", "tour.zvx"), encoding="utf-8").read())
     browser.js("document.getElementById('source').value += '\\nfoo\\n';"
                "document.getElementById('source').dispatchEvent(new Event('input')); true")
