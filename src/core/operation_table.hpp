@@ -48,7 +48,7 @@ struct OpRow {
 };
 
 inline constexpr OpRow OpRows[OP_COUNT] = {
-#define ZARVEX_OP_ROW(name, label, pattern, fallback, doc) {#label + 3, pattern, fallback, doc},
+#define ZARVEX_OP_ROW(name, label, pattern, fallback, doc) {&(#label)[3], pattern, fallback, doc},
     ZARVEX_OPERATIONS(ZARVEX_OP_ROW)
 #undef ZARVEX_OP_ROW
 };

@@ -109,9 +109,10 @@ void passToCommand(int sig) {
 }
 
 // Records a signal; only atomics and kill(), so that the fallback handler
-// can call it too.
+// can call it too. The request is recorded before the command hears of it:
+// a command that ends of the signal must find the run's request already
+// pending, or the interpreter would go on to its next command.
 void takeSignal(int sig) {
-    passToCommand(sig);
     if (sig == SIGINT && interruptsEntries.load() && endingSignal.load() == 0) {
         interruptRequested.store(true);
     } else {
@@ -119,6 +120,7 @@ void takeSignal(int sig) {
         endingSignal.compare_exchange_strong(none, sig);
     }
     safePointRequested.store(true);
+    passToCommand(sig);
 }
 
 bool requestPending() { return endingSignal.load() != 0 || interruptRequested.load(); }
