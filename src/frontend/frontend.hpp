@@ -22,6 +22,10 @@ std::string loadCode(const std::string& path, bool skipShebang = false);
 // sourceFiles and the line of the directive, or -1 and 0 for the file
 // given to loadCode.
 extern void (*unreadableFile)(const std::string& path, int error, int32_t includingFile, int32_t line);
+// When set, asked first for the bytes of every file loadCode loads: true
+// with the bytes filled in when it has them (an editor's text not yet
+// saved), false to read the file. Such a file need not exist on disk.
+extern bool (*fileOverride)(const std::string& path, std::string& data);
 // The same for the bytes of a file already read.
 // name stands for the file in the crash log.
 std::string expandText(const std::string& data, bool skipShebang = false, const std::string& name = "<input>");

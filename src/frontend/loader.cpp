@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -58,10 +59,13 @@ bool isDirective(const std::string& line) {
 }  // namespace
 
 void (*unreadableFile)(const std::string& path, int error, int32_t includingFile, int32_t line) = nullptr;
+bool (*fileOverride)(const std::string& path, std::string& data) = nullptr;
 
 namespace {
 
 void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine);
+void expandFile(std::string& text, const std::string& data, const std::string& path,
+                std::pair<dev_t, ino_t> identity, bool skipShebang, int32_t parent, int32_t parentLine);
 
 // Appends the lines of a file's bytes to the text, each as a space and the
 // line, carriage returns dropped and include directives expanded.
@@ -86,7 +90,39 @@ void expandInto(std::string& text, const std::string& data, bool skipShebang, in
     }
 }
 
+// A file given by fileOverride: known by its device and inode when it is
+// on disk too, otherwise by its path.
+bool loadOverridden(std::string& data, const std::string& path, std::pair<dev_t, ino_t>& identity) {
+    if (!fileOverride || !fileOverride(path, data)) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) identity = {st.st_dev, st.st_ino};
+    else identity = {dev_t(-1), ino_t(std::hash<std::string>{}(path))};
+    return true;
+}
+
+// A file that is being loaded already: the includes form a cycle.
+bool cycles(std::pair<dev_t, ino_t> identity, const std::string& path, int32_t parent, int32_t parentLine) {
+    for (auto& f : loading) {
+        if (f != identity) continue;
+        if (unreadableFile) {
+            unreadableFile(path, 0, parent, parentLine);
+            return true;
+        }
+        platform::out("include cycle: " + path + "\n");
+        if (diagnosticsOn) platform::err(includeCycleNote(path, parent, parentLine));
+        platform::exitProcess(2);
+    }
+    return false;
+}
+
 void loadInto(std::string& text, const std::string& path, bool skipShebang, int32_t parent, int32_t parentLine) {
+    std::string data;
+    std::pair<dev_t, ino_t> identity;
+    if (loadOverridden(data, path, identity)) {
+        if (!cycles(identity, path, parent, parentLine))
+            expandFile(text, data, path, identity, skipShebang, parent, parentLine);
+        return;
+    }
     int fd = platform::pathAllowed(path) ? ::open(path.c_str(), O_RDONLY) : -1;
     if (fd < 0) return cannotOpen(path, platform::pathAllowed(path) ? errno : EACCES, parent, parentLine);
     struct stat st;
@@ -95,21 +131,20 @@ void loadInto(std::string& text, const std::string& path, bool skipShebang, int3
         ::close(fd);
         return cannotOpen(path, error, parent, parentLine);
     }
-    for (auto& f : loading) {
-        if (f.first == st.st_dev && f.second == st.st_ino) {
-            ::close(fd);
-            if (unreadableFile) return unreadableFile(path, 0, parent, parentLine);
-            platform::out("include cycle: " + path + "\n");
-            if (diagnosticsOn) platform::err(includeCycleNote(path, parent, parentLine));
-            platform::exitProcess(2);
-        }
+    if (cycles({st.st_dev, st.st_ino}, path, parent, parentLine)) {
+        ::close(fd);
+        return;
     }
-    std::string data;
     bool ok = readWhole(fd, data);
     int error = errno;
     ::close(fd);
     if (!ok) return cannotOpen(path, error, parent, parentLine);
-    loading.push_back({st.st_dev, st.st_ino});
+    expandFile(text, data, path, {st.st_dev, st.st_ino}, skipShebang, parent, parentLine);
+}
+
+void expandFile(std::string& text, const std::string& data, const std::string& path,
+                std::pair<dev_t, ino_t> identity, bool skipShebang, int32_t parent, int32_t parentLine) {
+    loading.push_back(identity);
     struct Done {
         ~Done() { loading.pop_back(); }
     } done;

@@ -36,19 +36,23 @@ std::string quote(const std::string& s) {
     return r;
 }
 
+void checkProgram(const std::string& path, Program& p, bool showEffects) {
+    readProgram(path, p);
+    checkNames(p);
+    analyseStack(p, showEffects);
+    auto key = [](const Finding& f) { return std::tie(f.file, f.line, f.col, f.severity, f.text); };
+    std::stable_sort(p.findings.begin(), p.findings.end(),
+                     [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
+    p.findings.erase(std::unique(p.findings.begin(), p.findings.end(),
+                                 [&](const Finding& a, const Finding& b) { return key(a) == key(b); }),
+                     p.findings.end());
+}
+
 int checkPrograms(const std::vector<std::string>& paths, bool showEffects) {
     size_t errors = 0, warnings = 0;
     for (const std::string& path : paths) {
         Program p;
-        readProgram(path, p);
-        checkNames(p);
-        analyseStack(p, showEffects);
-        auto key = [](const Finding& f) { return std::tie(f.file, f.line, f.col, f.severity, f.text); };
-        std::stable_sort(p.findings.begin(), p.findings.end(),
-                         [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
-        p.findings.erase(std::unique(p.findings.begin(), p.findings.end(),
-                                     [&](const Finding& a, const Finding& b) { return key(a) == key(b); }),
-                         p.findings.end());
+        checkProgram(path, p, showEffects);
         for (const Finding& f : p.findings) {
             std::string where = f.file < 0 ? path : p.files[size_t(f.file)] + ":" + std::to_string(f.line) + ":" +
                                                         std::to_string(f.col);

@@ -325,11 +325,15 @@ private:
         while (i < to) {
             if (!tree_->opens(i)) {
                 plain(i, to, *s);
+                noteDepth(i, *s);
                 ++i;
                 continue;
             }
             int32_t after = tree_->partner[size_t(i)] + 1;
-            later([this, after, to, s] { step(after, to, s); });
+            later([this, after, to, s] {
+                noteDepth(after - 1, *s);
+                step(after, to, s);
+            });
             switch (tree_->word[size_t(i)]) {
                 case BlockWord::If: ifBlock(i, s); break;
                 case BlockWord::While: whileLoop(i, s); break;
@@ -337,6 +341,32 @@ private:
             }
             return;
         }
+    }
+
+    // What the reporting walk knows of the depth after position i (an
+    // item, or a block's closer), when the depths are asked for.
+    void noteDepth(int32_t i, const State& s) {
+        if (!report || !p.recordDepths || !s.reached || (s.base != ABSOLUTE && s.base != ENTRY)) return;
+        size_t at = size_t(itemAt(i));
+        if (p.depths.size() < p.items.size()) p.depths.resize(p.items.size());
+        if (s.base == ABSOLUTE) {
+            p.depths[at] = range(s.lo, s.hi);
+            return;
+        }
+        auto rel = [](int64_t d) {
+            return d <= -INF || d >= INF ? std::string("?")
+                   : d == 0              ? std::string("entry")
+                                         : "entry" + std::string(d > 0 ? "+" : "") + std::to_string(d);
+        };
+        p.depths[at] = s.exact() ? rel(s.lo) : rel(s.lo) + ".." + (s.hi >= INF ? "" : rel(s.hi));
+    }
+
+    // The depths noted in the body of the loop at o hold on its first pass
+    // only: they are forgotten when the passes change the depth.
+    void forgetDepths(int32_t o) {
+        if (!report || !p.recordDepths) return;
+        for (int32_t i = o + 1; i < tree_->partner[size_t(o)]; ++i)
+            if (size_t(itemAt(i)) < p.depths.size()) p.depths[size_t(itemAt(i))].clear();
     }
 
     // The item at position i, not a block; the position of the last item it
@@ -673,6 +703,7 @@ private:
                 };
                 if (d == 0) return finish(*pass);
                 loopWarning(at, "while", d, before);
+                forgetDepths(o);
                 repeat(o, *entry, *pass, [this, d, at, finish](State after) {
                     vague(after, at, d ? "the 'while' loop changes the depth on every pass"
                                        : "the depth after the 'while' loop depends on data");
@@ -714,6 +745,7 @@ private:
                     return;
                 }
                 loopWarning(at, "for", d, before);
+                forgetDepths(o);
                 // A pass that goes on pushes the next counter.
                 State next = *pass;
                 shift(next, 1);

@@ -81,6 +81,12 @@ struct Program {
     // Set when the front end itself would fail (a string or comment not
     // closed, "def" at the end): the program never runs.
     bool frontEndFails = false;
+    // With recordDepths set, the stack analysis notes what it knows of the
+    // depth after each item (indexed by item, "" where nothing is known):
+    // "3", "2..4" or "2.." counted from an empty stack, "entry+1" or
+    // "entry-1..entry+2" in a body, counted from the depth at its entry.
+    bool recordDepths = false;
+    std::vector<std::string> depths;
 
     void add(int32_t token, Severity severity, std::string text) {
         const Token& t = tokens[size_t(token)];
@@ -110,5 +116,9 @@ void analyseStack(Program& p, bool showEffects);
 
 // Names: unused words, variables never read, names that hide others.
 void checkNames(Program& p);
+
+// All of the above for one program, the findings sorted by place and
+// without repeats: what the checker reports for the path.
+void checkProgram(const std::string& path, Program& p, bool showEffects);
 
 }  // namespace zarvex::tools
