@@ -12,6 +12,7 @@
 #include "driver/run.hpp"
 #include "driver/session.hpp"
 #include "driver/threads.hpp"
+#include "lsp/server.hpp"
 #include "driver/word_help.hpp"
 #include "platform/platform.hpp"
 #include "tools/check.hpp"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) try {
         case Action::Help: return help(invocation.helpWord);
         case Action::Version: std::fputs("zarvex 1.3\n", stdout); return 0;
         case Action::Words: printWords(); return 0;
+        case Action::Lsp: return zarvex::lsp::serve();
         case Action::Check: {
             std::vector<std::string> files{invocation.program};
             files.insert(files.end(), invocation.arguments.begin(), invocation.arguments.end());

@@ -50,6 +50,9 @@ const OptionRow OptionTable[] = {
     {nullptr, "--check", OptionRow::NO_VALUE, nullptr,
      "check PROGRAM and the ARGUMENTS as more programs, without running them", false,
      [](Invocation& how, const std::string&) { how.action = Action::Check; }},
+    {nullptr, "--lsp", OptionRow::NO_VALUE, nullptr,
+     "serve the Language Server Protocol on standard input and output (for editors)", false,
+     [](Invocation& how, const std::string&) { how.action = Action::Lsp; }},
     {nullptr, "--effects", OptionRow::NO_VALUE, nullptr, "with --check: show the stack effect of every user word",
      false, [](Invocation& how, const std::string&) { how.showEffects = true; }},
     {nullptr, "--trace", OptionRow::OPTIONAL, "WORDS",
@@ -180,6 +183,7 @@ Invocation parseCommandLine(const std::vector<std::string>& argv) {
     how.arguments.assign(argv.begin() + std::min(k, argv.size()), argv.end());
     if (how.action == Action::Help && how.helpWord.empty() && how.source == Source::File) how.helpWord = how.program;
     if (how.action == Action::Check && how.source != Source::File) stop(how, "--check takes program files");
+    if (how.action == Action::Lsp && how.source != Source::None) stop(how, "--lsp takes no program");
     if (how.showEffects && how.action != Action::Check) stop(how, "--effects goes with --check");
     if (how.trace && how.profile) stop(how, "--trace and --profile do not go together");
     if ((how.trace || how.profile) && how.action != Action::Run)

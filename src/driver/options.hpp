@@ -9,7 +9,7 @@
 namespace zarvex {
 
 struct Invocation {
-    enum class Action { Run, Session, Help, Version, Words, Check, Stop };
+    enum class Action { Run, Session, Help, Version, Words, Check, Lsp, Stop };
     enum class Source { None, File, Code, Stdin };
     Action action = Action::Run;
     Source source = Source::None;

@@ -8,9 +8,9 @@ import os
 import re
 import sys
 
-# Bottom first; tools/ (check, trace, profile) sits on the front end, and
-# the driver on everything.
-LAYERS = ["platform", "values", "core", "words", "executor", "frontend", "tools", "driver"]
+# Bottom first; tools/ (check, trace, profile) sits on the front end, the
+# language server (lsp/) on the tools, and the driver on everything.
+LAYERS = ["platform", "values", "core", "words", "executor", "frontend", "tools", "lsp", "driver"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
 
 
