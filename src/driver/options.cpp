@@ -210,6 +210,7 @@ std::string helpText() {
         "       zarvex [OPTIONS] - [ARGUMENTS...]      (the program from standard input)\n"
         "       zarvex -i [OPTIONS] [PROGRAM.zvx | -e CODE | - [ARGUMENTS...]]\n"
         "       zarvex --check [--effects] PROGRAM.zvx...\n"
+        "       zarvex --lsp                           (a language server, for editors)\n"
         "\n"
         "Runs a Zarvex program. The program's name and the arguments after it\n"
         "are available to the program through the word \"argument\"; arguments\n"

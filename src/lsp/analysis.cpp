@@ -124,10 +124,8 @@ std::unique_ptr<Analysis> analyse(const std::string& path, const OpenText& open)
         t.path = p.files[f];
         auto text = r.texts.find(t.path);
         t.text = text != r.texts.end() ? text->second : std::make_shared<const std::string>();
-        t.absolute = f == 0 && !open(t.path) && t.path.find(':') != std::string::npos && t.path[0] != '/'
-                         ? t.path
-                         : absolutePath(t.path);
-        if (open(t.path)) t.absolute = t.path;  // a document with no file
+        // A document with no file is known by its name.
+        t.absolute = open(t.path) ? t.path : absolutePath(t.path);
         t.lines = std::make_shared<const Lines>(*t.text);
     }
     for (size_t f = 0; f < sourceFiles.size() && f < a->files.size(); ++f) {

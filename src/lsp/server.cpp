@@ -62,6 +62,7 @@ private:
     std::map<std::string, Program> programs_;    // by the key of the document that is the program
     std::set<std::string> stale_;                // programs to analyse again
     bool republish_ = false;
+    std::set<std::string> analysed_;             // files of the programs analysed since the last publishing
     std::map<std::string, json> published_;      // by URI
 
     void send(const json& message) {
@@ -78,7 +79,7 @@ private:
     // Documents and their programs.
     std::string keyOf(const std::string& uri) const {
         std::string path = pathOfUri(uri);
-        return path.empty() ? uri : path;
+        return path.empty() ? uri : absolutePath(path);
     }
     const Document& document(const json& params) const;
     void touched(const std::string& key);
@@ -155,6 +156,7 @@ void Server::refresh() {
         const Analysis& a = *program.analysis;
         for (size_t f = 0; f < a.files.size(); ++f) {
             json found = diagnostics(a, int32_t(f), client_.encoding, DIAGNOSTICS_SHOWN);
+            analysed_.insert(a.files[f].absolute);
             json& into = program.diagnostics[a.files[f].absolute];
             if (into.is_null()) into = json::array();
             for (json& d : found)
@@ -195,9 +197,11 @@ void Server::publish() {
         if (!now.count(uri))
             send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"},
                   {"params", {{"uri", uri}, {"diagnostics", json::array()}}}});
+    std::set<std::string> analysed;
+    analysed.swap(analysed_);
     for (const auto& [uri, found] : now) {
         auto before = published_.find(uri);
-        if (before != published_.end() && before->second == found) continue;
+        if (before != published_.end() && before->second == found && !analysed.count(keyOf(uri))) continue;
         json params = {{"uri", uri}, {"diagnostics", found}};
         auto d = documents_.find(keyOf(uri));
         if (d != documents_.end()) params["version"] = d->second.version;

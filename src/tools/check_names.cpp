@@ -39,9 +39,8 @@ void checkNames(Program& p) {
     // Uses of user words (outside their own bodies) and reads of variables.
     for (const CheckItem& it : p.items) {
         if (it.kind == ItemKind::User) {
-            const UserWordInfo& w = p.words[size_t(it.word)];
-            bool own = false;
-            for (int32_t d : w.definitions) own = own || it.list == d + 1;
+            // Inside one of its own bodies (list k is the body of definition k - 1).
+            bool own = it.list > 0 && p.definitions[size_t(it.list - 1)].word == it.word;
             if (!own) ++p.words[size_t(it.word)].uses;
         }
     }

@@ -3,6 +3,7 @@
 // them, by the same rules, but going on past a token it does not know.
 // Then the definitions are cut out as their author meant them, and the
 // blocks of every list are checked to close where they open.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -132,30 +133,27 @@ void classify(Program& p) {
     }
 }
 
+// The definitions and variables of every name, in the order of the text.
+using NamedItems = std::unordered_map<std::string, std::vector<int32_t>>;
+
 // What the author of an unknown token may have meant.
-void explainUnknown(Program& p, int32_t item) {
+void explainUnknown(Program& p, int32_t item, const NamedItems& named, const std::vector<std::string>& candidates) {
     const CheckItem& it = p.items[size_t(item)];
     const std::string& raw = p.tokens[size_t(it.token)].text;
-    for (size_t k = size_t(item) + 1; k < p.items.size(); ++k) {
-        const CheckItem& later = p.items[k];
-        if (later.name != it.name) continue;
-        if (later.kind == ItemKind::Def) {
-            p.error(item, quote(raw) + " is used before its definition at " + p.where(int32_t(k), item) +
-                              ": a word can only be called after its def");
-            return;
-        }
-        if (later.kind == ItemKind::Variable) {
-            p.error(item, quote(raw) + " is used before the variable is first stored at " +
-                              p.where(int32_t(k), item));
-            return;
+    // The first definition or variable of the name after the token.
+    auto same = named.find(it.name);
+    if (same != named.end()) {
+        auto later = std::upper_bound(same->second.begin(), same->second.end(), item);
+        if (later != same->second.end()) {
+            int32_t k = *later;
+            if (p.items[size_t(k)].kind == ItemKind::Def)
+                return p.error(item, quote(raw) + " is used before its definition at " + p.where(k, item) +
+                                         ": a word can only be called after its def");
+            return p.error(item, quote(raw) + " is used before the variable is first stored at " + p.where(k, item));
         }
     }
     if (raw == "#/") return p.error(item, "'#/' closes no comment");
     if (it.name == "include") return p.error(item, "'include' works only at the start of a line");
-    std::vector<std::string> candidates;
-    for (size_t k = 0; k < PredefinedWordCount; ++k) candidates.emplace_back(PredefinedWords[k].word);
-    for (const auto& w : p.words) candidates.push_back(w.name);
-    for (const auto& v : p.variables) candidates.push_back(v.name);
     std::string habit = habitHint(raw);
     if (!habit.empty()) return p.error(item, "unknown word " + quote(raw) + "; in Zarvex, " + habit);
     std::vector<std::string> near = nearestNames(it.name, candidates);
@@ -399,8 +397,16 @@ void readProgram(const std::string& path, Program& p) {
     }
     readTokens(text, p);
     classify(p);
+    NamedItems named;
     for (size_t k = 0; k < p.items.size(); ++k)
-        if (p.items[k].kind == ItemKind::Unknown) explainUnknown(p, int32_t(k));
+        if (p.items[k].kind == ItemKind::Def || p.items[k].kind == ItemKind::Variable)
+            named[p.items[k].name].push_back(int32_t(k));
+    std::vector<std::string> candidates;  // the names an unknown token may have meant
+    for (size_t k = 0; k < PredefinedWordCount; ++k) candidates.emplace_back(PredefinedWords[k].word);
+    for (const auto& w : p.words) candidates.push_back(w.name);
+    for (const auto& v : p.variables) candidates.push_back(v.name);
+    for (size_t k = 0; k < p.items.size(); ++k)
+        if (p.items[k].kind == ItemKind::Unknown) explainUnknown(p, int32_t(k), named, candidates);
     cutDefinitions(p);
     linkBlocks(p);
     for (size_t list = 0; list < p.lists.size(); ++list) checkNesting(p, int32_t(list));
