@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "executor/word_table.hpp"
 #include "tools/stack_effects.hpp"
 #include "tools/word_docs.hpp"
 #include "values/fold.hpp"
@@ -170,8 +171,8 @@ json completion(const Where& w, Position p) {
                      {"insertTextFormat", w.client.snippets ? 2 : 1}};
         items.push_back(std::move(item));
     }
-    for (size_t k = 0; k < tools::StackEffectCount; ++k) {
-        const tools::StackEffect& e = tools::StackEffects[k];
+    for (size_t k = 0; k < PredefinedWordCount; ++k) {
+        const tools::StackEffect& e = PredefinedWords[k];
         if (!fits(e.word)) continue;
         const tools::WordDoc* d = tools::findWordDoc(e.word);
         bool control = e.rule >= tools::Rule::If || e.rule == tools::Rule::Var;
