@@ -61,8 +61,8 @@ struct alignas(64) Item {
     bool unjournaled = false;  // OP_TAKEVAR, OP_TAKE_GET: an update that needs no journal
     int32_t token = 0;       // 1-based position in oitems, for the error report
     int32_t number = 0;      // MYWORD: identifier; VARIABLE: slot (1-based);
-                             // OP_LIT_MOD: the bias; OP_LIT_ADD and OP_LIT_SUB
-                             // after a variable: the literal as added;
+                             // OP_LIT_MOD: the bias; OP_LIT_ADD and OP_LIT_SUB:
+                             // the literal as added (negated for "-");
                              // OP_SETVAR: the slot
     int32_t opener = 0;      // link fields of "if"/"while": opener position,
     int32_t elseOffset = 0;  //   else offset (0: no else) and end offset

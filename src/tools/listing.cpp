@@ -94,7 +94,9 @@ void dumpProgram() {
         platform::out("\nword " + w.name + ":\n" + listItems(w.bodyItems, w.bodyCount));
     }
     platform::flushOut();
-    platform::exitProcess(0);
+    // A program cut short at a token the front end did not know is listed
+    // as far as it goes, and ends as its run would.
+    platform::exitProcess(unrecognizedToken != 0 ? 1 : 0);
 }
 
 }  // namespace zarvex::tools

@@ -15,7 +15,8 @@ std::string listItems(const Item* list, int32_t count);
 
 // Writes the program's readied list and the body of every user word on
 // standard output, and ends the process without running anything (in
-// place of process()).
+// place of process()): status 0, or 1 when the front end cut the program
+// short at a token it did not recognize.
 [[noreturn]] void dumpProgram();
 
 }  // namespace zarvex::tools
