@@ -1,6 +1,7 @@
 #include "driver/diagnostics.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -460,6 +461,21 @@ void printFrontEndDiagnostics() {
     if (diagnosticsOn) s = frontEndNotesText();
     else if (!exactOutput && hasCut()) s = summaryLine(unrecognizedToken, cutHeadline());
     if (!s.empty()) platform::err(s);
+}
+
+std::string interruptionNote(int sig) {
+    std::string s = sig == SIGINT ? "interrupted" : "interrupted by signal " + std::to_string(sig);
+    const Item* it = failingItem();
+    if (!it) return s + "\n";
+    std::string place = tokenPlace(it->token);
+    if (!place.empty()) s += " at " + place;
+    if (!callStack.empty()) {
+        const CallFrame& f = callStack.begin()[callStack.size() - 1];
+        const Item& caller = f.items[f.pitem - 1];
+        std::string name = caller.kind == MYWORD ? userWordName(caller.number) : wordOfBody(items);
+        if (!name.empty()) s += " in " + quoted(name);
+    }
+    return s + "\n" + callChain();
 }
 
 void printNoProgramDiagnostics() {

@@ -32,6 +32,11 @@ std::string failureSummary(const Failure& f);
 // before the program runs.
 void printFrontEndDiagnostics();
 
+// Where a run that a signal stops stands: "interrupted at FILE:LINE:COL
+// in "WORD"" (by signal N, for one other than SIGINT) and the user-word
+// calls that led there, one a line; ends with a line feed.
+std::string interruptionNote(int sig);
+
 // For a run without a program: how to name one, and the interactive mode.
 void printNoProgramDiagnostics();
 

@@ -48,13 +48,26 @@ void compileText(const std::string& text) {
 // How the program's list runs: the fast loop, or one that a tool watches.
 void (*runProgram)() = process;
 
+// While the program runs with the diagnostics on, a signal that ends it
+// says where it was.
+void sayWhereInterrupted(int sig) { platform::err("\nzarvex: " + interruptionNote(sig)); }
+struct WatchingForSignals {
+    WatchingForSignals() {
+        if (diagnosticsOn) platform::endingAtSafePoint = sayWhereInterrupted;
+    }
+    ~WatchingForSignals() { platform::endingAtSafePoint = nullptr; }
+};
+
 // Runs the front end and the program; failures take the failure path.
 template <class Compile>
 void runGuarded(Compile compile) {
     withFailurePath([&] {
         compile();
         printFrontEndDiagnostics();
-        runProgram();
+        {
+            WatchingForSignals watching;
+            runProgram();
+        }
         // A program cut short at a token the front end did not recognize
         // has not done what it says, even when its shortened form ran well.
         endWithPrompt(unrecognizedToken != 0 ? 1 : 0);

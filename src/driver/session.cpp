@@ -10,6 +10,7 @@
 // point and keeps the stack, variables and words as they are there.
 #include "driver/session.hpp"
 
+#include <csignal>
 #include <memory>
 #include <new>
 
@@ -84,7 +85,7 @@ bool runInSession(const std::string& text, int& status, bool showStack) {
         // the report, with its diagnostics, has been shown
     } catch (const platform::Interrupted&) {
         returnLoanedVariable();
-        platform::err("interrupted\n");
+        platform::err(diagnosticsOn ? interruptionNote(SIGINT) : "interrupted\n");
     } catch (const platform::ProcessExit& e) {
         status = e.status;
         return false;

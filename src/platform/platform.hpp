@@ -252,6 +252,10 @@ bool startSignalThread();
 void receiveSignalsInline();
 
 extern std::atomic<bool> safePointRequested;
+// Called once, on the interpreter thread, at the safe point where signal
+// sig ends the run, just before the process ends: the driver says there
+// where the run was.
+extern void (*endingAtSafePoint)(int sig);
 // Ends the run when a signal asked for that, throws Interrupted for an
 // interrupt of an entry, and otherwise returns.
 void atSafePoint();

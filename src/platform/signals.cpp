@@ -34,6 +34,7 @@ namespace zarvex::platform {
 void emergencyFlushOut();
 
 std::atomic<bool> safePointRequested{false};
+void (*endingAtSafePoint)(int sig) = nullptr;
 
 namespace {
 
@@ -301,6 +302,10 @@ void atSafePoint() {
     safePointRequested.store(false);
     if (int sig = endingSignal.load()) {
         safePointRequested.store(true);  // stays set: every later check ends the run too
+        if (void (*say)(int) = endingAtSafePoint) {
+            endingAtSafePoint = nullptr;  // a safe point met while it writes ends the run at once
+            say(sig);
+        }
         exitProcess(128 + sig);
     }
     if (interruptRequested.exchange(false)) throw Interrupted{};

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The end of a run at a terminal: the exit prompt waits for a key and then
 ends its line, --no-wait and ZARVEX_NO_WAIT skip the wait but still end
-the line, --no-prompt leaves out both, and a terminal on standard error
-gets the diagnostics without being asked.
+the line, --no-prompt leaves out both, a terminal on standard error
+gets the diagnostics without being asked, and Ctrl-C says where the run
+was.
 
 usage: end_of_run_pty_test.py ZARVEX
 """
 import os
 import select
 import shutil
+import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -114,6 +117,32 @@ def main():
         assert exit_code(status) == code, (args, shown)
         assert PROMPT not in shown, (args, shown)
         assert shown.endswith(b"\r\n"), (args, shown)
+    # Ctrl-C says where the run was, with the calls that led there; away
+    # from a terminal only with --diagnostics.
+    def ctrl_c(master, pid):
+        time.sleep(0.4)
+        os.write(master, b"\x03")
+        return ends_by_itself(master, pid)
+    looping = "def spin 1 while 1 endwhile enddef\ndef outer spin enddef\nouter\n"
+    status, shown = run(binary, ["p.zvx"], looping, ctrl_c)
+    assert os.WIFSIGNALED(status) or exit_code(status) == 130, status
+    assert b'zarvex: interrupted at p.zvx:1:12 in "spin"\r\n  in "spin", called at p.zvx:2:11\r\n' \
+           b'  in "outer", called at p.zvx:3:1\r\n' in shown, shown
+    for options, said in (([], False), (["--diagnostics"], True)):
+        folder = tempfile.mkdtemp()
+        try:
+            with open(os.path.join(folder, "p.zvx"), "w") as f:
+                f.write(looping)
+            environment = {k: v for k, v in os.environ.items() if not k.startswith("ZARVEX_")}
+            child = subprocess.Popen([binary] + options + ["p.zvx"], cwd=folder, env=environment,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            time.sleep(0.4)
+            child.send_signal(signal.SIGINT)
+            _, err = child.communicate(timeout=10)
+        finally:
+            shutil.rmtree(folder)
+        assert child.returncode == 130, (options, child.returncode)
+        assert (b"interrupted at p.zvx:1:12" in err) == said, (options, err)
     print("end of run at a terminal: ok")
 
 

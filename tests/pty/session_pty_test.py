@@ -129,6 +129,10 @@ def ctrl_c_keeps_the_state(s):
         time.sleep(0.3)
         out = s.interrupt()
         assert b"[1, 2" in out, (entry, out)
+        if entry.startswith(b"0 1 while"):
+            assert b"interrupted at <entry 2>:1:" in out, out  # where the entry was stopped
+        if entry.startswith(b"def deep"):
+            assert b' in "deep"\r\n  in "deep", called at <entry ' in out, out
         if entry.endswith(b"cmd"):
             # The command may end, and the entry with it, before Ctrl-C
             # reaches the interpreter: the prompt then takes it.
