@@ -7,6 +7,7 @@
 namespace zarvex::platform {
 
 std::atomic<bool> safePointRequested{false};
+void (*endingAtSafePoint)(int sig) = nullptr;  // no signal ends a run here
 
 void blockRunSignals() { guardStandardStreams(); }
 void crashStackForThisThread() {}  // a crash ends the worker; the page shows it
