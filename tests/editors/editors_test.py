@@ -78,6 +78,15 @@ def vscode(editors):
     check(".zvx" in language["extensions"], "package.json: the .zvx extension")
     for rel in (language["configuration"], grammar_entry["path"]):
         check(os.path.isfile(os.path.join(folder, rel)), f"package.json names {rel}, which is missing")
+    # The language client: its script, which starts zarvex --lsp, is valid JavaScript.
+    main = os.path.join(folder, package["main"])
+    check(os.path.isfile(main), f"package.json names {package['main']}, which is missing")
+    check("vscode-languageclient" in package.get("dependencies", {}), "package.json: the language client dependency")
+    check("onLanguage:zarvex" in package.get("activationEvents", []), "package.json: started for Zarvex files")
+    if shutil.which("node") and os.path.isfile(main):
+        r = subprocess.run(["node", "--check", main], capture_output=True, text=True)
+        check(r.returncode == 0, f"{package['main']} is no valid JavaScript: {r.stderr.strip()}")
+        check("'--lsp'" in open(main).read(), f"{package['main']} starts the server with --lsp")
     grammar = json.load(open(os.path.join(folder, grammar_entry["path"])))
     check(grammar["scopeName"] == grammar_entry["scopeName"], "the grammar's scopeName")
     repo = grammar["repository"]
