@@ -379,8 +379,11 @@ def check_latency(ws):
             client.diagnostics(uri, version=version)
             spent.append(time.perf_counter() - t)
         times["diagnostics after a change"] = statistics.median(spent)
+        # A sanitizer's build runs some ten times slower; it is here for the faults it finds.
+        with open(BINARY, "rb") as f:
+            limit = 0.5 if b"__asan_init" in f.read() else 0.05
         for name, t in times.items():
-            check(f"{name} on 5,000 lines within 50 ms", t < 0.05, f"{t * 1000:.1f} ms")
+            check(f"{name} on 5,000 lines within {limit * 1000:.0f} ms", t < limit, f"{t * 1000:.1f} ms")
         print("5,000 lines: " + ", ".join(f"{n} {t * 1000:.1f} ms" for n, t in times.items()))
     finally:
         client.close()
