@@ -71,11 +71,26 @@ def data_files(source):
     return files
 
 
+def page_link(m):
+    """A link to another page of the manual, all of which (README.html
+    too) stand in one folder here."""
+    target = m.group(2)
+    if target in ("README", "../README"):
+        target = "README"
+    elif target.startswith("docs/"):
+        target = target[5:]
+    elif "/" in target:
+        return m.group(1)  # a file of the source tree that the playground does not hold
+    return f'<a href="{target}.html{m.group(3) or ""}">{m.group(1)}</a>'
+
+
 def inline(text):
     text = html.escape(text, quote=False)
     text = re.sub(r"`([^`]+)`", r"<code>\1</code>", text)
-    text = re.sub(r"\[([^\]]+)\]\(([^)#]*?)\.md(#[^)]*)?\)", r'<a href="\2.html\3">\1</a>', text)
-    text = re.sub(r"\[([^\]]+)\]\(([^)]+)\)", r'<a href="\2">\1</a>', text)
+    text = re.sub(r"\[([^\]]+)\]\(([^)#]*?)\.md(#[^)]*)?\)", page_link, text)
+    text = re.sub(r"\[([^\]]+)\]\(([^)]+)\)",
+                  lambda m: f'<a href="{m.group(2)}">{m.group(1)}</a>' if m.group(2).startswith(("#", "http"))
+                  else m.group(1), text)
     return re.sub(r"\*\*([^*]+)\*\*", r"<b>\1</b>", text)
 
 
@@ -130,7 +145,11 @@ def write_manual(source, out):
             page = manual_page(f.read(), name[:-3])
         with open(os.path.join(folder, name[:-3] + ".html"), "w", encoding="utf-8") as f:
             f.write(page)
-    index = "\n".join(f"- [{n[:-3]}]({n})" for n in names)
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        page = manual_page(f.read(), "README")
+    with open(os.path.join(folder, "README.html"), "w", encoding="utf-8") as f:
+        f.write(page)
+    index = "\n".join(f"- [{n[:-3]}]({n})" for n in ["README.md"] + names)
     with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
         f.write(manual_page("# The Zarvex manual\n\n" + index, "Manual"))
 

@@ -25,6 +25,7 @@ import http.server
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -290,7 +291,19 @@ TABLE = [
 ]
 
 
+def check_manual_links(folder):
+    """Every link of the manual's pages leads to a file of the folder."""
+    manual = os.path.join(folder, "manual")
+    for name in sorted(os.listdir(manual)):
+        with open(os.path.join(manual, name), encoding="utf-8") as f:
+            page = f.read()
+        for target in re.findall(r'href="([^"#]+)', page):
+            if not target.startswith("http"):
+                check(os.path.exists(os.path.join(manual, target)), f"manual: {name} links to {target}, which is missing")
+
+
 def run_checks(browser, server, zarvex, source):
+    check_manual_links(server.folder)
     check(load(browser, server.url), "the page loads, is cross-origin isolated and gets ready",
           browser.js("document.getElementById('status').textContent"))
     files = browser.js("self.ZARVEX_CATALOG.files")
