@@ -140,12 +140,33 @@ $("file-text").addEventListener("input", () => { if (currentFile) files[currentF
 // cursor, the colour codes of the failure report (ESC[93m, ESC[39m) and
 // the clearing of the screen are understood. Every character remembers
 // its stream, so the page can tell standard output from standard error.
+// The line being written is a row of cells; a finished line keeps runs of
+// text of one class. The oldest lines go beyond KEEP_LINES.
+const KEEP_LINES = 20000;
+
+function runsOf(cells) {
+  const runs = [];
+  for (const cell of cells) {
+    const c = cell || {ch: " ", cls: "s1"};
+    const last = runs[runs.length - 1];
+    if (last && last.cls === c.cls) last.text += c.ch;
+    else runs.push({cls: c.cls, text: c.ch});
+  }
+  return runs;
+}
+
+function runsHtml(runs) {
+  return runs.map((r) => `<span class="${r.cls}">${escapeHtml(r.text)}</span>`).join("");
+}
+
 const term = {
-  lines: [], cells: [], col: 0, colour: "", escape: null, lineEl: null, waiting: false,
+  lines: [], cells: [], col: 0, colour: "", escape: null, lineEl: null, waiting: false, dropped: 0,
   decoders: {1: new TextDecoder(), 2: new TextDecoder()},
+  pending: null,  // finished lines not in the page yet
   clear() {
     output.innerHTML = "";
     this.lines = [];
+    this.dropped = 0;
     this.colour = "";
     this.escape = null;
     this.decoders = {1: new TextDecoder(), 2: new TextDecoder()};
@@ -156,12 +177,15 @@ const term = {
     this.col = 0;
     this.lineEl = document.createElement("div");
     this.lineEl.className = "line";
-    output.appendChild(this.lineEl);
-    this.lines.push({el: this.lineEl, cells: this.cells, end: 0});
+    this.lines.push({el: this.lineEl, runs: null, end: 0});
   },
   write(stream, bytes) {
     const text = this.decoders[stream].decode(bytes, {stream: true});
+    this.pending = document.createDocumentFragment();
     for (const ch of text) this.put(stream, ch);
+    output.appendChild(this.pending);
+    this.pending = null;
+    this.trim();
     this.render();
   },
   put(stream, ch) {
@@ -172,9 +196,12 @@ const term = {
     }
     if (ch === "\x1b") { this.escape = ""; return; }
     if (ch === "\n") {
-      this.lines[this.lines.length - 1].end = stream;
-      this.render();
-      this.finishLine(this.lines[this.lines.length - 1]);
+      const line = this.lines[this.lines.length - 1];
+      line.end = stream;
+      line.runs = runsOf(this.cells);
+      line.el.innerHTML = runsHtml(line.runs);
+      this.finishLine(line);
+      if (!line.el.parentNode) (this.pending || output).appendChild(line.el);
       this.newLine();
     } else if (ch === "\r") {
       this.col = 0;
@@ -187,37 +214,39 @@ const term = {
   control(sequence) {
     if (sequence === "[93m") this.colour = " yellow";
     else if (sequence === "[39m" || sequence === "[0m") this.colour = "";
-    else if (sequence === "[2J") { output.innerHTML = ""; this.lines = []; this.newLine(); }
-  },
-  render() {
-    let html = "", cls = null, run = "";
-    for (const cell of this.cells) {
-      const c = cell || {ch: " ", cls: "s1"};
-      if (c.cls !== cls) {
-        if (cls !== null) html += `<span class="${cls}">${escapeHtml(run)}</span>`;
-        cls = c.cls;
-        run = "";
-      }
-      run += c.ch;
+    else if (sequence === "[2J") {
+      output.innerHTML = "";
+      this.pending = this.pending && document.createDocumentFragment();
+      this.lines = [];
+      this.newLine();
     }
-    if (cls !== null) html += `<span class="${cls}">${escapeHtml(run)}</span>`;
-    if (this.waiting) html += '<span class="cursor"> </span>';
-    this.lineEl.innerHTML = html;
+  },
+  trim() {
+    const extra = this.lines.length - KEEP_LINES;
+    if (extra <= 0) return;
+    for (const line of this.lines.splice(0, extra)) line.el.remove();
+    this.dropped += extra;
+    output.firstChild.dataset.dropped = `${this.dropped} earlier lines are not shown`;
+  },
+  // The line being written, and the cursor while the program waits for keys.
+  render() {
+    if (!this.lineEl.parentNode) output.appendChild(this.lineEl);
+    this.lineEl.innerHTML = runsHtml(runsOf(this.cells)) + (this.waiting ? '<span class="cursor"> </span>' : "");
     output.scrollTop = output.scrollHeight;
   },
   // A diagnostics line that names a place in the program jumps there.
   finishLine(line) {
-    const m = /^(?:zarvex: )?(\S+?):(\d+)(?::(\d+))?: /.exec(line.el.textContent);
+    const m = /^(?:zarvex: )?(\S+?):(\d+)(?::(\d+))?: /.exec(line.runs.map((r) => r.text).join(""));
     if (m && m[1] === PROGRAM) {
       line.el.classList.add("place");
       line.el.title = "Show line " + m[2];
       line.el.onclick = () => goToLine(Number(m[2]), Number(m[3] || 1));
     }
   },
-  // What one stream wrote, as the console would have it.
+  // What one stream wrote (both: 0), as the console would have it.
   text(stream) {
-    return this.lines.map((line) =>
-      line.cells.filter((c) => c && (!stream || c.cls.startsWith("s" + stream))).map((c) => c.ch).join("") +
+    const pick = (runs) => runs.filter((r) => !stream || r.cls.startsWith("s" + stream)).map((r) => r.text).join("");
+    return this.lines.map((line) => pick(line.runs || runsOf(this.cells)) +
       (line.end && (!stream || line.end === stream) ? "\n" : "")).join("");
   },
 };
@@ -229,9 +258,16 @@ let running = null;       // the worker of the run, while it runs
 let keyBuffer = null;     // SharedArrayBuffer: [count, unused, bytes...]
 let pendingKeys = [];
 // What the page knows of its runs, for a look from outside (the tests):
-// bytes is everything the last run wrote, both streams, as it came.
+// bytes holds everything the last run wrote, both streams, in the pieces
+// that came.
 const page = {runs: 0, lastStatus: null, lastMs: null, firstRunAt: null, readyAt: null, isolated: false, bytes: [],
-  written() { return String.fromCharCode(...this.bytes); }};
+  written() {
+    let text = "";
+    for (const chunk of this.bytes) {
+      for (let k = 0; k < chunk.length; k += 8192) text += String.fromCharCode(...chunk.subarray(k, k + 8192));
+    }
+    return text;
+  }};
 self.playground = page;
 
 function setState(state, text) {
@@ -281,7 +317,7 @@ function run() {
   const worker = startWorker(args, {
     input: keyBuffer,
     out: (m) => {
-      for (const b of m.bytes) page.bytes.push(b);
+      page.bytes.push(m.bytes);
       term.write(m.stream, m.bytes);
     },
     wantInput: () => {

@@ -371,6 +371,13 @@ def run_checks(browser, server, zarvex, source):
     r = run_program(browser, '"again" print nl')
     check(r["out"].startswith("again\n"), "stop: the next run goes", str(r))
 
+    # A long output: the page keeps up, and keeps its last lines.
+    r = run_program(browser, "30000 for print nl endfor", timeout=60)
+    check(r["state"] == "done" and r["out"].endswith("29999\n30000\n\n=== Press any key to exit ===\n")
+          and "1\n2\n" not in r["out"], "long output: the last lines are kept", r["out"][-60:])
+    check(browser.js("document.querySelector('#output .line').dataset.dropped") == "10003 earlier lines are not shown",
+          "long output: the page says how many lines it dropped")
+
     # cmd has no command interpreter here: -1.
     r = run_program(browser, '"echo hi" cmd print nl')
     check(r["out"].startswith("-1\n"), "cmd cannot start a command in the browser: -1", repr(r["out"]))
