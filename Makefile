@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 # ZARVEX_WERROR=ON turns warnings into errors (CI does; for developers).
 ZARVEX_WERROR ?= OFF
 
-.PHONY: all build run test test-sanitize fuzz clean install uninstall package
+.PHONY: all build run test test-native test-sanitize fuzz clean install uninstall package
 
 all: build
 
@@ -32,6 +32,10 @@ test: build
 	cmake --build $(BUILD) -j $(JOBS) --target zarvex_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The same with every loop compiled to native code before the run.
+test-native: build
+	cd $(BUILD) && ZARVEX_NATIVE=all ctest --output-on-failure -j $(JOBS)
+
 # The binary, the man page, the manual, the examples and the editor files;
 # the list of what went where is kept for uninstall (packaging/install.sh).
 install: build
@@ -52,6 +56,7 @@ test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARVEX_SANITIZE=ON -DZARVEX_WERROR=ON
 	cmake --build build-sanitize -j $(JOBS) --target all zarvex_tests
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 ZARVEX_NATIVE=all ctest --output-on-failure -j $(JOBS)
 	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(SANITIZE_FUZZ_SECONDS); \
 	else echo "clang++ not found: the short fuzz run of test-sanitize is skipped"; fi
 

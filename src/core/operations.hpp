@@ -182,4 +182,7 @@
     X(OP_NUM_LIT_ADD, op_num_lit_add, "push:float add", OP_PUSHNUM, "«0.5 +»")                                  \
     X(OP_NUM_LIT_SUB, op_num_lit_sub, "push:float sub", OP_PUSHNUM, "«0.5 -»")                                  \
     X(OP_NUM_LIT_MUL, op_num_lit_mul, "push:float mul", OP_PUSHNUM, "«0.5 *»")                                  \
-    X(OP_NUM_LIT_DIV, op_num_lit_div, "push:num div", OP_PUSHNUM, "«k /»")
+    X(OP_NUM_LIT_DIV, op_num_lit_div, "push:num div", OP_PUSHNUM, "«k /»")                                      \
+    /* The native tier (native/native.hpp). */                                                                  \
+    X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
+      "the back edge of a loop the native tier runs; the item's own operation where its code does not")

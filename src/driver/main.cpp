@@ -14,6 +14,7 @@
 #include "driver/threads.hpp"
 #include "lsp/server.hpp"
 #include "driver/word_help.hpp"
+#include "native/native.hpp"
 #include "platform/platform.hpp"
 #include "tools/check.hpp"
 
@@ -76,10 +77,16 @@ int main(int argc, char** argv) try {
     if (arguments.empty()) arguments.emplace_back("zarvex");
     invocation = zarvex::parseCommandLine(arguments);
     zarvex::applyEnvironment(invocation);
+    zarvex::chooseNativeTier(invocation);
     switch (invocation.action) {
         case Action::Stop: return invocation.status;
         case Action::Help: return help(invocation.helpWord);
-        case Action::Version: std::fputs("zarvex 1.3\n", stdout); return 0;
+        case Action::Version:
+            std::fputs("zarvex 1.3\n", stdout);
+            // Whether this build has native code, for people only.
+            if (!invocation.exact && (invocation.diagnostics || zarvex::platform::isTerminal(zarvex::platform::STDERR)))
+                zarvex::platform::err(zarvex::native::description() + "\n");
+            return 0;
         case Action::Words: printWords(); return 0;
         case Action::Lsp: return zarvex::lsp::serve();
         case Action::Check: {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "native/native.hpp"
 #include "platform/platform.hpp"
 
 namespace zarvex {
@@ -72,12 +73,15 @@ const OptionRow OptionTable[] = {
          how.profile = true;
          how.profileOut = out;
      }},
+    {nullptr, "--no-native", OptionRow::NO_VALUE, nullptr, "run every loop in the interpreter (no native code)", false,
+     [](Invocation& how, const std::string&) { how.native = Invocation::Native::Off; }},
 };
 const size_t OptionCount = sizeof OptionTable / sizeof OptionTable[0];
 
 const EnvironmentRow EnvironmentTable[] = {
     {"ZARVEX_DIAGNOSTICS", "1: as --diagnostics; 0: as --exact"},
     {"ZARVEX_NO_WAIT", "1: as --no-wait"},
+    {"ZARVEX_NATIVE", "0: as --no-native; all: compile every loop at once"},
     {"COMSPEC", "the command interpreter of \"cmd\" (default /bin/sh -c)"},
     {"TERM", "\"dumb\": no colour in the failure report"},
 };
@@ -201,6 +205,17 @@ void applyEnvironment(Invocation& how) {
     if (!how.diagnostics && !how.exact && d && std::strcmp(d, "0") == 0) how.exact = true;
     if (!how.exact && turnedOn("ZARVEX_DIAGNOSTICS")) how.diagnostics = true;
     if (turnedOn("ZARVEX_NO_WAIT")) how.noWait = true;
+    const char* native = std::getenv("ZARVEX_NATIVE");
+    if (native && std::strcmp(native, "0") == 0) how.native = Invocation::Native::Off;
+    if (native && std::strcmp(native, "all") == 0 && how.native != Invocation::Native::Off)
+        how.native = Invocation::Native::All;
+}
+
+void chooseNativeTier(const Invocation& how) {
+    using Native = Invocation::Native;
+    native::settings.mode = how.native == Native::Off || how.trace || how.profile ? native::Mode::Off
+                            : how.native == Native::All                        ? native::Mode::All
+                                                                                : native::Mode::On;
 }
 
 std::string helpText() {

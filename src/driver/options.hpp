@@ -26,6 +26,9 @@ struct Invocation {
     std::string profileOut;
     std::string helpWord;                // --help WORD
     bool dump = false;                   // --dump
+    // The native tier: --no-native or ZARVEX_NATIVE=0 turn it off,
+    // ZARVEX_NATIVE=all compiles every loop at once (the test mode).
+    enum class Native { On, Off, All } native = Native::On;
     int status = 0;                      // Stop: the exit status
 
     // The command line the program sees through "argument": the
@@ -66,6 +69,9 @@ Invocation parseCommandLine(const std::vector<std::string>& argv);
 // Applies ZARVEX_DIAGNOSTICS and ZARVEX_NO_WAIT ("1", or any value but
 // "" and "0", turns them on).
 void applyEnvironment(Invocation& how);
+// Sets the native tier's mode from the invocation (off under --trace and
+// --profile, which watch every item).
+void chooseNativeTier(const Invocation& how);
 
 // The text of --help.
 std::string helpText();

@@ -6,6 +6,7 @@
 #include "core/state.hpp"
 #include "executor/block_tree.hpp"
 #include "executor/executor.hpp"
+#include "native/native.hpp"
 #include "words/lists_strings.hpp"
 
 namespace zarvex {
@@ -46,6 +47,7 @@ void finishList(std::vector<Item>& list, const BlockTree* tree) {
     }
     list.push_back(Item(END_OF_LIST));
     for (Item& it : list) it.code = operationCode(it.op);
+    if (!generalPathsOnly) native::markLoops(list, operationCode(OP_NATIVE));
 }
 
 }  // namespace

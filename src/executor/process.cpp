@@ -38,6 +38,7 @@
 #include "core/state.hpp"
 #include "executor/executor.hpp"
 #include "executor/update_guards.hpp"
+#include "native/native.hpp"
 #include "platform/platform.hpp"
 #include "values/journal.hpp"
 #include "words/numeric.hpp"
@@ -1395,6 +1396,25 @@ void runItems(void* const** table = nullptr) {
         VARIABLE_OPERAND(OP_GE, op_var_ge)
         VARIABLE_OPERAND(OP_EQ, op_var_eq)
         VARIABLE_OPERAND(OP_NE, op_var_ne)
+
+    // The back edge of a loop the native tier runs: its code goes on from
+    // here and hands back the item to go on at; the item's own operation
+    // runs when that is the item itself.
+    op_native: {
+        Op original;
+        if constexpr (Watched) {
+            original = native::originalOp(ip);
+        } else {
+            SPILL();
+            const Item* next = native::run(ip, sp, vars, original);
+            FILL();
+            if (next != ip) {
+                ip = next;
+                DISPATCH();
+            }
+        }
+        goto* labels[original];
+    }
 
     // A signal's request at a jump back or the start of a body, ip at the
     // next item.

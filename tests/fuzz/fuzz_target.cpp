@@ -30,6 +30,7 @@
 #include "driver/report.hpp"
 #include "driver/run.hpp"
 #include "driver/session.hpp"
+#include "native/native.hpp"
 #include "platform/platform.hpp"
 
 extern char** environ;
@@ -175,6 +176,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Nothing to read: "input" meets the end of input at once. (Run with
     // -close_fd_mask=3 so that the programs' output and reports stay quiet.)
     provideInput("");
+    // Every loop through native code, compiled as its list is readied.
+    zarvex::native::settings.mode = zarvex::native::Mode::All;
     return 0;
 }
 

@@ -8,9 +8,10 @@ import os
 import re
 import sys
 
-# Bottom first; tools/ (check, trace, profile) sits on the front end, the
-# language server (lsp/) on the tools, and the driver on everything.
-LAYERS = ["platform", "values", "core", "words", "executor", "frontend", "tools", "lsp", "driver"]
+# Bottom first; the native tier sits below the executor that hands it its
+# loops, tools/ (check, trace, profile) on the front end, the language
+# server (lsp/) on the tools, and the driver on everything.
+LAYERS = ["platform", "values", "core", "words", "native", "executor", "frontend", "tools", "lsp", "driver"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/')
 
 

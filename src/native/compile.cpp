@@ -1,0 +1,937 @@
+// The compiler of the native tier, for x86-64 with the Xbyak assembler.
+//
+// One form for every number. A number's kind follows from its value: an
+// integer is a double that is whole and inside the 31-bit range, and a
+// float never is (results are normalized). So the code holds every number
+// as a double and decides the kind only where a word looks at it ("mod",
+// "max", a division by zero) and where a value goes back to memory. The
+// double operations give the integer results exactly: the sum of two
+// 31-bit integers is exact in a double, and their product is rounded once,
+// as the conversion of the exact 64-bit product to a double rounds it. The
+// one difference, a zero that may carry a sign, is visible only to "/",
+// which takes its divisor's zero as the integer 0.
+//
+// Registers: r15 the Context, r12 the data stack's top, r13 the variable
+// table, r14 the loop's frame; xmm8..xmm15 hold variables for the whole
+// loop (written back wherever the code leaves), xmm2..xmm7 the top values
+// of the stack above r12 (a cache the compiler tracks), xmm0 and xmm1 are
+// scratch. At every jump target the cache is empty; where the code leaves,
+// the cache goes to memory and the variables back to their slots.
+#include "native/compile.hpp"
+
+#include "core/operation_table.hpp"
+#include "native/native.hpp"
+#include "words/numeric.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#if defined(ZARVEX_HAVE_XBYAK) && defined(__x86_64__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <xbyak/xbyak.h>
+
+#include "platform/platform.hpp"
+#endif
+
+namespace zarvex::native {
+
+#if defined(ZARVEX_HAVE_XBYAK) && defined(__x86_64__)
+
+namespace {
+
+bool refused = false;
+size_t mappedBytes = 0;
+
+// What an item does, seen on its own: the operation it has without the
+// items around it. A fused operation's pattern in the operation table
+// names that as its first token («push:int add» for OP_LIT_ADD), so every
+// fused form, present or to come, compiles as the items it stands for;
+// «var x» (the word and the name) is the store.
+enum class Does {
+    Other, Number, Read, Store, Add, Sub, Mul, Div, Mod, Lt, Gt, Le, Ge, Eq, Ne,
+    Dup, Drop, Swap, Over, Nip, Not, Max, Min, If, Else, Endif, While, Endwhile, Endfor,
+};
+
+Does whatItemDoes(const Item& it) {
+    Op op = it.op == OP_NATIVE ? originalOp(&it) : it.op;
+    if (op == OP_SETVAR) return Does::Store;
+    if (isFused(op)) op = patternOp(op, 0);
+    switch (op) {
+        case OP_PUSH: return it.kind == NUMBER && it.payload.isNumber() ? Does::Number : Does::Other;
+        case OP_PUSHVAR: case OP_TAKEVAR: return it.kind == VARIABLE ? Does::Read : Does::Other;
+        case OP_ADD: return Does::Add;
+        case OP_SUB: return Does::Sub;
+        case OP_MUL: return Does::Mul;
+        case OP_DIV: return Does::Div;
+        case OP_MOD: return Does::Mod;
+        case OP_LT: return Does::Lt;
+        case OP_GT: return Does::Gt;
+        case OP_LE: return Does::Le;
+        case OP_GE: return Does::Ge;
+        case OP_EQ: return Does::Eq;
+        case OP_NE: return Does::Ne;
+        case OP_DUP: return Does::Dup;
+        case OP_DROP: return Does::Drop;
+        case OP_SWAP: return Does::Swap;
+        case OP_OVER: return Does::Over;
+        case OP_NIP: return Does::Nip;
+        case OP_NOT: return Does::Not;
+        case OP_MAX: return Does::Max;
+        case OP_MIN: return Does::Min;
+        case OP_IF_STATIC: return Does::If;
+        case OP_ELSE_STATIC: return Does::Else;
+        case OP_NOP: return Does::Endif;
+        case OP_WHILE_STATIC: return Does::While;
+        case OP_ENDWHILE_STATIC: return Does::Endwhile;
+        case OP_ENDFOR_STATIC: return Does::Endfor;
+        default: return Does::Other;
+    }
+}
+
+using namespace Xbyak;
+using namespace Xbyak::util;
+
+constexpr int VALUE = int(sizeof(Value));
+constexpr int BITS = int(offsetof(Value, bits));
+static_assert(offsetof(Value, kind) == 0 && sizeof(Value) == 16, "a kind byte, then the payload at 8");
+
+// The registers: values on the stack above r12, then the variables.
+constexpr int CACHE_GPR[] = {Operand::RSI, Operand::RDI, Operand::R8, Operand::R9};
+constexpr int VAR_GPR[] = {Operand::RBX, Operand::RBP, Operand::R10, Operand::R11};
+constexpr int CACHE_XMM[] = {2, 3, 4, 5, 6, 7};
+constexpr int VAR_XMM[] = {8, 9, 10, 11, 12, 13, 14, 15};
+static_assert(sizeof CACHE_GPR / sizeof CACHE_GPR[0] + sizeof CACHE_XMM / sizeof CACHE_XMM[0] == CACHE_VALUES,
+              "the stack keeps room for every register of the cache");
+
+// A value the code holds: an integer (the 31-bit value sign-extended in a
+// general register) or a number of either kind (a double in an xmm
+// register).
+struct Held {
+    bool integer;
+    int reg;
+    bool operator==(const Held& o) const { return integer == o.integer && reg == o.reg; }
+};
+
+// A variable of the loop: held as an integer or a number, in a register
+// (reg) or in its slot (reg -1).
+struct Var {
+    bool integer;
+    int reg;
+    bool stored = false;
+};
+
+enum Condition { LESS, GREATER, LESS_EQUAL, GREATER_EQUAL, EQUAL, NOT_EQUAL };
+
+class Compiler : public CodeGenerator {
+public:
+    Compiler(const Region& r, const Assumptions& a, void* memory, size_t size)
+        : CodeGenerator(size, memory), r_(r), a_(a) {}
+
+    bool build(const Value* vars, size_t varCount, std::vector<SlotUse>& slots);
+
+private:
+    struct Exit {
+        Label label;
+        int32_t resume;
+        std::vector<Held> cache;
+        bool speculation;
+    };
+
+    const Region& r_;
+    const Assumptions& a_;
+    std::vector<Held> cache_;     // bottom first
+    std::map<int32_t, Var> vars_;  // by slot byte offset
+    std::vector<std::unique_ptr<Exit>> exits_;
+    std::vector<Label> labels_;   // per item of the region, and one past its end
+    std::vector<bool> target_;
+    std::vector<Does> does_;
+    Label epilogue_;
+    int32_t item_ = 0;  // the item being compiled
+
+    Does doesAt(int32_t k) const { return k <= r_.end ? does_[size_t(k - r_.first)] : Does::Other; }
+    Label& itemLabel(int32_t k) { return labels_[size_t(k - r_.first)]; }
+    bool isTarget(int32_t k) const { return k >= r_.first && k <= r_.end && target_[size_t(k - r_.first)]; }
+
+    // A way out to the interpreter at item resume, with the cache as it is now.
+    Label& leaveAt(int32_t resume, bool speculation = false) {
+        exits_.push_back(std::make_unique<Exit>(Exit{Label(), resume, cache_, speculation}));
+        return exits_.back()->label;
+    }
+    Label& leave() { return leaveAt(item_); }
+
+    Held& fromTop(size_t k) { return cache_[cache_.size() - 1 - k]; }
+    static Reg64 gpr(const Held& h) { return Reg64(h.reg); }
+    static Reg32 gpr32(const Held& h) { return Reg32(h.reg); }
+    static Xmm xmm(const Held& h) { return Xmm(h.reg); }
+
+    bool inUse(bool integer, int reg) const {
+        for (const Held& h : cache_)
+            if (h.integer == integer && h.reg == reg) return true;
+        return false;
+    }
+    // A free cache register of the kind; the bottom of the cache goes to
+    // memory while none is free.
+    Held allocate(bool integer) {
+        for (;;) {
+            if (integer) {
+                for (int g : CACHE_GPR)
+                    if (!inUse(true, g)) return Held{true, g};
+            } else {
+                for (int x : CACHE_XMM)
+                    if (!inUse(false, x)) return Held{false, x};
+            }
+            spillBottom(1);
+        }
+    }
+
+    // The n values at the bottom of the cache to memory above r12 (the
+    // stack keeps room for a full cache above r12).
+    void spillBottom(size_t n) {
+        if (n == 0) return;
+        lea(rax, ptr[r12 + int(n) * VALUE]);
+        cmp(rax, ptr[r15 + offsetof(Context, roomLimit)]);
+        ja(leave(), T_NEAR);
+        for (size_t k = 0; k < n; ++k) writeHeld(cache_[k], r12, int(k) * VALUE);
+        add(r12, int(n) * VALUE);
+        cache_.erase(cache_.begin(), cache_.begin() + long(n));
+    }
+    void flush() { spillBottom(cache_.size()); }
+
+    void writeHeld(const Held& h, const Reg64& base, int disp) {
+        if (h.integer) writeInteger(gpr32(h), base, disp);
+        else writeNumber(xmm(h), base, disp);
+    }
+    void writeInteger(const Reg32& r, const Reg64& base, int disp) {
+        mov(byte[base + disp], uint8_t(Kind::Int));
+        mov(eax, r);  // the payload as 8 bytes, its upper half 0
+        mov(qword[base + disp + BITS], rax);
+    }
+    // A double to the Value at [base + disp], normalized.
+    void writeNumber(const Xmm& x, const Reg64& base, int disp) {
+        Label isFloat, done;
+        integerOf(x, isFloat);
+        writeInteger(eax, base, disp);
+        jmp(done);
+        L(isFloat);
+        mov(byte[base + disp], uint8_t(Kind::Float));
+        movsd(qword[base + disp + BITS], x);
+        L(done);
+    }
+
+    // rax = the integer a double holds (sign-extended), or a jump to
+    // notInteger.
+    void integerOf(const Xmm& x, const Label& notInteger) {
+        cvttsd2si(rax, x);
+        lea(rcx, ptr[rax - MIN_INT]);
+        cmp(rcx, MAX_INT - MIN_INT);
+        ja(notInteger, T_NEAR);
+        cvtsi2sd(xmm0, rax);
+        ucomisd(xmm0, x);
+        jne(notInteger, T_NEAR);
+        jp(notInteger, T_NEAR);
+    }
+
+    // The Value at [base + disp] into a double when it is a number, else a jump.
+    void readNumber(const Xmm& x, const Reg64& base, int disp, const Label& notNumber) {
+        Label isFloat, done;
+        movzx(eax, byte[base + disp]);
+        cmp(eax, 1);
+        ja(notNumber, T_NEAR);
+        je(isFloat);
+        cvtsi2sd(x, dword[base + disp + BITS]);
+        jmp(done);
+        L(isFloat);
+        movsd(x, qword[base + disp + BITS]);
+        L(done);
+    }
+    // The Value at [base + disp] into h, an integer register when it holds
+    // an integer or an xmm register when it holds a number.
+    void readHeld(const Held& h, const Reg64& base, int disp, const Label& notThat) {
+        if (!h.integer) return readNumber(xmm(h), base, disp, notThat);
+        cmp(byte[base + disp], uint8_t(Kind::Int));
+        jne(notThat, T_NEAR);
+        movsxd(gpr(h), dword[base + disp + BITS]);
+    }
+
+    // At least n values in the cache, read from memory below it: integers
+    // as integers (a speculation, given up once it fails), unless the
+    // compilation takes every value from the stack as a number.
+    void need(size_t n) {
+        while (cache_.size() < n) {
+            Held h = allocate(!a_.stackNumbers);
+            readHeld(h, r12, -VALUE, leaveAt(item_, !a_.stackNumbers));
+            sub(r12, VALUE);
+            cache_.insert(cache_.begin(), h);
+        }
+        reserve(2);
+    }
+    // Two free registers of each kind, so that what an operation converts
+    // or allocates after it took a way out moves nothing to memory.
+    void reserve(size_t n) {
+        for (;;) {
+            size_t gprs = 0, xmms = 0;
+            for (int g : CACHE_GPR) gprs += !inUse(true, g);
+            for (int x : CACHE_XMM) xmms += !inUse(false, x);
+            if (gprs >= n && xmms >= n) return;
+            spillBottom(1);
+        }
+    }
+    void drop() { cache_.pop_back(); }
+    void push(const Held& h) { cache_.push_back(h); }
+
+    // The value k from the top as a double.
+    Xmm asNumber(size_t k) {
+        Held h = fromTop(k);
+        if (!h.integer) return xmm(h);
+        Held x = allocate(false);
+        Held& e = fromTop(k);  // allocate may have moved the bottom to memory
+        cvtsi2sd(xmm(x), gpr32(e));
+        e = x;
+        return xmm(x);
+    }
+    // The value k from the top as an integer, leaving at out when it is none.
+    Reg64 asInteger(size_t k, const Label& out) {
+        Held h = fromTop(k);
+        if (h.integer) return gpr(h);
+        Held g = allocate(true);
+        Held& e = fromTop(k);
+        integerOf(xmm(e), out);
+        mov(gpr(g), rax);
+        e = g;
+        return gpr(g);
+    }
+
+    void numberConstant(const Xmm& x, double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        if (bits == 0) {
+            xorpd(x, x);
+        } else {
+            mov(rax, bits);
+            movq(x, rax);
+        }
+    }
+
+    // A comparison's result, 0 or 1 in al, as the top for its two operands.
+    void flagAsTop() {
+        drop();
+        drop();
+        Held h = allocate(true);
+        movzx(gpr32(h), al);
+        push(h);
+    }
+
+    // A back edge: a signal's request leaves there. The fuzzing build
+    // bounds every run by the items the interpreter runs, so there its
+    // code leaves at every back edge.
+    void safePoint(const Label& out) {
+#ifdef ZARVEX_FUZZ
+        jmp(out, T_NEAR);
+#else
+        mov(rax, reinterpret_cast<uintptr_t>(&platform::safePointRequested));
+        cmp(byte[rax], 0);
+        jne(out, T_NEAR);
+#endif
+    }
+
+    // A jump to target when the top (taken off) is true (onTrue) or false:
+    // only the integer 0 is false. The values below go to memory first.
+    void branchOnTop(bool onTrue, const Label& target) {
+        need(1);
+        spillBottom(cache_.size() - 1);
+        Held f = fromTop(0);
+        drop();
+        if (f.integer) {
+            test(gpr32(f), gpr32(f));
+            if (onTrue) jnz(target, T_NEAR);
+            else jz(target, T_NEAR);
+            return;
+        }
+        xorpd(xmm1, xmm1);
+        ucomisd(xmm(f), xmm1);
+        if (onTrue) {
+            jp(target, T_NEAR);
+            jne(target, T_NEAR);
+        } else {
+            Label isTrue;
+            jp(isTrue);
+            je(target, T_NEAR);
+            L(isTrue);
+        }
+    }
+
+    // The comparison c of the two values on top, then a jump to target when
+    // it holds (onTrue) or not, the two values taken off; false when the
+    // kinds of the two do not allow it (floats compared for equality).
+    bool compareAndBranch(Condition c, bool onTrue, const Label& target) {
+        need(2);
+        bool integers = fromTop(0).integer && fromTop(1).integer;
+        if (!integers && (c == EQUAL || c == NOT_EQUAL)) return false;
+        spillBottom(cache_.size() - 2);
+        if (integers) {
+            cmp(gpr(fromTop(1)), gpr(fromTop(0)));
+            drop();
+            drop();
+            switch (onTrue ? c : negated(c)) {
+                case LESS: jl(target, T_NEAR); break;
+                case GREATER: jg(target, T_NEAR); break;
+                case LESS_EQUAL: jle(target, T_NEAR); break;
+                case GREATER_EQUAL: jge(target, T_NEAR); break;
+                case EQUAL: je(target, T_NEAR); break;
+                case NOT_EQUAL: jne(target, T_NEAR); break;
+            }
+            return true;
+        }
+        Xmm b = asNumber(0);
+        Xmm a = asNumber(1);
+        ucomisd(a, b);
+        drop();
+        drop();
+        // A NaN is less than anything, in either order: "<" and "<=" hold,
+        // ">" and ">=" do not, as the unordered compare sets the flags.
+        bool below = c == LESS || c == LESS_EQUAL;
+        bool orEqual = c == LESS_EQUAL || c == GREATER_EQUAL;
+        bool jumpHolds = onTrue;
+        if (below) {
+            if (jumpHolds) orEqual ? jbe(target, T_NEAR) : jb(target, T_NEAR);
+            else orEqual ? ja(target, T_NEAR) : jae(target, T_NEAR);
+        } else {
+            if (jumpHolds) orEqual ? jae(target, T_NEAR) : ja(target, T_NEAR);
+            else orEqual ? jb(target, T_NEAR) : jbe(target, T_NEAR);
+        }
+        return true;
+    }
+    static Condition negated(Condition c) {
+        switch (c) {
+            case LESS: return GREATER_EQUAL;
+            case GREATER: return LESS_EQUAL;
+            case LESS_EQUAL: return GREATER;
+            case GREATER_EQUAL: return LESS;
+            case EQUAL: return NOT_EQUAL;
+            default: return EQUAL;
+        }
+    }
+
+    bool item(const Item& it, Does does);
+    void arithmetic(Does does);
+    void comparison(Does does);
+    void emitExits();
+};
+
+Condition conditionOf(Does d) {
+    switch (d) {
+        case Does::Lt: return LESS;
+        case Does::Gt: return GREATER;
+        case Does::Le: return LESS_EQUAL;
+        case Does::Ge: return GREATER_EQUAL;
+        case Does::Eq: return EQUAL;
+        default: return NOT_EQUAL;
+    }
+}
+
+// "+", "-" and "*": two integers exactly, leaving where the result is no
+// integer (the interpreter goes on with the float); else in doubles.
+void Compiler::arithmetic(Does does) {
+    need(2);
+    if (fromTop(0).integer && fromTop(1).integer) {
+        Reg64 a = gpr(fromTop(1)), b = gpr(fromTop(0));
+        mov(rax, a);
+        if (does == Does::Add) add(rax, b);
+        else if (does == Does::Sub) sub(rax, b);
+        else imul(rax, b);  // 31 bits times 31 bits: no overflow in 64
+        lea(rcx, ptr[rax - MIN_INT]);
+        cmp(rcx, MAX_INT - MIN_INT);
+        ja(leave(), T_NEAR);
+        mov(a, rax);
+        drop();
+        return;
+    }
+    Xmm b = asNumber(0);
+    Xmm a = asNumber(1);
+    if (does == Does::Add) addsd(a, b);
+    else if (does == Does::Sub) subsd(a, b);
+    else mulsd(a, b);
+    drop();
+}
+
+void Compiler::comparison(Does does) {
+    need(2);
+    Condition c = conditionOf(does);
+    if (fromTop(0).integer && fromTop(1).integer) {
+        cmp(gpr(fromTop(1)), gpr(fromTop(0)));
+        switch (c) {
+            case LESS: setl(al); break;
+            case GREATER: setg(al); break;
+            case LESS_EQUAL: setle(al); break;
+            case GREATER_EQUAL: setge(al); break;
+            case EQUAL: sete(al); break;
+            case NOT_EQUAL: setne(al); break;
+        }
+        flagAsTop();
+        return;
+    }
+    Xmm b = asNumber(0);
+    Xmm a = asNumber(1);
+    if (c == EQUAL || c == NOT_EQUAL) {
+        // Equal numbers are equal values, and a NaN equals a NaN of the
+        // same bits.
+        movq(rax, a);
+        movq(rcx, b);
+        cmp(rax, rcx);
+        sete(dl);
+        ucomisd(a, b);
+        sete(al);
+        setnp(cl);
+        and_(al, cl);
+        or_(al, dl);
+        if (c == NOT_EQUAL) xor_(al, 1);
+    } else {
+        // A NaN is less than anything, in either order.
+        ucomisd(a, b);
+        if (c == LESS) setb(al);
+        else if (c == LESS_EQUAL) setbe(al);
+        else if (c == GREATER) seta(al);
+        else setae(al);
+    }
+    flagAsTop();
+}
+
+bool Compiler::item(const Item& it, Does does) {
+    switch (does) {
+        case Does::Number: {
+            if (it.payload.isInt()) {
+                Held h = allocate(true);
+                mov(gpr(h), int64_t(it.payload.i));
+                push(h);
+            } else {
+                Held h = allocate(false);
+                numberConstant(xmm(h), it.payload.d);
+                push(h);
+            }
+            return true;
+        }
+        case Does::Read: {
+            const Var& v = vars_.at(it.varOffset);
+            Held h = allocate(v.integer);
+            if (v.reg >= 0 && v.integer) mov(gpr(h), Reg64(v.reg));
+            else if (v.reg >= 0) movapd(xmm(h), Xmm(v.reg));
+            else readHeld(h, r13, it.varOffset, leave());
+            push(h);
+            return true;
+        }
+        case Does::Store: {
+            need(1);
+            const Var& v = vars_.at(it.varOffset);
+            if (v.integer) {
+                Reg64 x = asInteger(0, leave());  // a float into an integer variable: the interpreter stores it
+                if (v.reg >= 0) mov(Reg64(v.reg), x);
+                else writeInteger(Reg32(x.getIdx()), r13, it.varOffset);
+            } else {
+                Xmm x = asNumber(0);
+                if (v.reg >= 0) movapd(Xmm(v.reg), x);
+                else writeNumber(x, r13, it.varOffset);
+            }
+            drop();
+            return true;
+        }
+        case Does::Add: case Does::Sub: case Does::Mul:
+            arithmetic(does);
+            return true;
+        case Does::Div: {
+            // An integer dividend and a divisor of 0 fail (the word reports
+            // it); a float dividend divides by the integer 0 (a zero that
+            // may have come with a sign is that 0).
+            need(2);
+            Label& out = leave();
+            Label divide;
+            if (fromTop(0).integer) {
+                test(gpr32(fromTop(0)), gpr32(fromTop(0)));
+                jnz(divide, T_NEAR);
+                if (fromTop(1).integer) {
+                    jmp(out, T_NEAR);
+                } else {
+                    integerOf(xmm(fromTop(1)), divide);
+                    jmp(out, T_NEAR);
+                }
+                L(divide);
+                Xmm b = asNumber(0);
+                Xmm a = asNumber(1);
+                divsd(a, b);
+                drop();
+                return true;
+            }
+            Xmm b = asNumber(0);
+            Xmm a = asNumber(1);
+            Label floatDividend;
+            xorpd(xmm1, xmm1);
+            ucomisd(b, xmm1);
+            jne(divide, T_NEAR);
+            jp(divide, T_NEAR);
+            integerOf(a, floatDividend);
+            jmp(out, T_NEAR);
+            L(floatDividend);
+            xorpd(b, b);
+            L(divide);
+            divsd(a, b);
+            drop();
+            return true;
+        }
+        case Does::Mod: {
+            need(2);
+            Label& out = leave();
+            const Item& before = r_.list[item_ - 1];
+            if (item_ > r_.first && !isTarget(item_) && doesAt(item_ - 1) == Does::Number && before.payload.isInt() &&
+                before.payload.i > 0) {
+                // A positive literal divisor, the one just pushed: a
+                // multiplication instead of a division (see fixedMod).
+                FixedDivisor d = fixedDivisor(before.payload.i);
+                Reg64 a = asInteger(1, out);
+                mov(eax, Reg32(a.getIdx()));
+                add(eax, d.bias);
+                mov(rcx, d.magic);
+                imul(rax, rcx);
+                mov(ecx, uint32_t(before.payload.i));
+                mul(rcx);
+                mov(Reg32(a.getIdx()), edx);  // 0 .. k-1
+                drop();
+                return true;
+            }
+            Reg64 b = asInteger(0, out);
+            Reg64 a = asInteger(1, out);
+            test(Reg32(b.getIdx()), Reg32(b.getIdx()));
+            jz(out, T_NEAR);
+            mov(eax, Reg32(a.getIdx()));
+            mov(ecx, Reg32(b.getIdx()));
+            cdq();
+            idiv(ecx);
+            // floored: a remainder whose sign differs from the divisor's takes it
+            Label done;
+            test(edx, edx);
+            jz(done);
+            mov(eax, edx);
+            xor_(eax, ecx);
+            jns(done);
+            add(edx, ecx);
+            L(done);
+            movsxd(a, edx);
+            drop();
+            return true;
+        }
+        case Does::Max: case Does::Min: {
+            need(2);
+            Label& out = leave();
+            Reg64 b = asInteger(0, out);
+            Reg64 a = asInteger(1, out);
+            cmp(a, b);
+            if (does == Does::Max) cmovl(a, b);
+            else cmovg(a, b);
+            drop();
+            return true;
+        }
+        case Does::Lt: case Does::Gt: case Does::Le: case Does::Ge: case Does::Eq: case Does::Ne: {
+            // Straight into the "if", "while" or "endwhile" after it.
+            int32_t next = item_ + 1;
+            Does then = doesAt(next);
+            bool closer = then == Does::Endwhile;
+            if ((then == Does::If || then == Does::While || closer) && !isTarget(next) && next != r_.at) {
+                const Item& block = r_.list[next];
+                bool own = closer && next == r_.end;
+                if (closer) safePoint(leave());
+                Label& to = itemLabel(own ? r_.first : next + block.jump);
+                if (compareAndBranch(conditionOf(does), closer, to)) {
+                    if (own) jmp(leaveAt(next + 1), T_NEAR);
+                    ++item_;  // the block word
+                    return true;
+                }
+            }
+            comparison(does);
+            return true;
+        }
+        case Does::Not: {
+            need(1);
+            Held h = fromTop(0);
+            if (h.integer) {
+                test(gpr32(h), gpr32(h));
+                sete(al);
+            } else {
+                xorpd(xmm1, xmm1);
+                ucomisd(xmm(h), xmm1);
+                sete(al);
+                setnp(cl);
+                and_(al, cl);
+            }
+            drop();
+            Held r = allocate(true);
+            movzx(gpr32(r), al);
+            push(r);
+            return true;
+        }
+        case Does::Dup: case Does::Over: {
+            size_t from = does == Does::Dup ? 0 : 1;
+            need(from + 1);
+            Held h = allocate(fromTop(from).integer);
+            Held src = fromTop(from);
+            if (h.integer) mov(gpr(h), gpr(src));
+            else movapd(xmm(h), xmm(src));
+            push(h);
+            return true;
+        }
+        case Does::Drop:
+            need(1);
+            drop();
+            return true;
+        case Does::Swap:
+            need(2);
+            std::swap(cache_[cache_.size() - 1], cache_[cache_.size() - 2]);
+            return true;
+        case Does::Nip:
+            need(2);
+            cache_.erase(cache_.end() - 2);
+            return true;
+        case Does::If:
+        case Does::While:
+            branchOnTop(false, itemLabel(item_ + it.jump));
+            return true;
+        case Does::Else:
+            flush();
+            jmp(itemLabel(item_ + it.jump), T_NEAR);
+            return true;
+        case Does::Endif:
+            flush();
+            return true;
+        case Does::Endwhile: {
+            safePoint(leave());
+            bool own = item_ == r_.end;
+            branchOnTop(true, itemLabel(own ? r_.first : item_ + it.jump));
+            if (own) jmp(leaveAt(item_ + 1), T_NEAR);
+            return true;
+        }
+        case Does::Endfor: {
+            if (item_ != r_.end) {  // of a loop inside, whose "for" left already
+                jmp(leave(), T_NEAR);
+                return true;
+            }
+            Label& out = leave();
+            safePoint(out);
+            constexpr int counter = int(offsetof(ForFrame, counter)) + BITS;
+            constexpr int limit = int(offsetof(ForFrame, limit)) + BITS;
+            constexpr int step = int(offsetof(ForFrame, step)) + BITS;
+            constexpr int stepping = int(offsetof(ForFrame, stepping));
+            // The next count, or the end of the loop, which the interpreter
+            // takes (it pops the frame).
+            Label down, go;
+            mov(edx, dword[r14 + counter]);
+            add(edx, dword[r14 + step]);
+            test(byte[r14 + stepping], STEP_UP);
+            jz(down);
+            cmp(edx, dword[r14 + limit]);
+            jg(out, T_NEAR);
+            jmp(go);
+            L(down);
+            cmp(edx, dword[r14 + limit]);
+            jl(out, T_NEAR);
+            L(go);
+            flush();  // after the tests: leaving there keeps the cache
+            mov(dword[r14 + counter], edx);
+            Held count{true, CACHE_GPR[0]};
+            movsxd(gpr(count), edx);
+            cache_.assign(1, count);  // the count, as the body starts with it
+            jmp(itemLabel(r_.first), T_NEAR);
+            return true;
+        }
+        case Does::Other:
+            jmp(leave(), T_NEAR);
+            return true;
+    }
+    return false;
+}
+
+void Compiler::emitExits() {
+    for (auto& e : exits_) {
+        L(e->label);
+        for (size_t k = 0; k < e->cache.size(); ++k) writeHeld(e->cache[k], r12, int(k) * VALUE);
+        if (!e->cache.empty()) add(r12, int(e->cache.size()) * VALUE);
+        for (auto& [off, v] : vars_) {
+            if (!v.stored || v.reg < 0) continue;
+            if (v.integer) writeInteger(Reg32(v.reg), r13, off);
+            else writeNumber(Xmm(v.reg), r13, off);
+        }
+        mov(ptr[r15 + offsetof(Context, sp)], r12);
+        mov(eax, e->resume + (e->speculation ? SPECULATION_FAILED : 0));
+        jmp(epilogue_, T_NEAR);
+    }
+}
+
+bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& slots) {
+    const int32_t count = r_.end - r_.first + 1;
+    labels_.resize(size_t(count) + 1);
+    target_.assign(size_t(count) + 1, false);
+    does_.assign(size_t(count), Does::Other);
+    // What each item does (names of stores do nothing of their own), the
+    // jump targets and the variables.
+    std::map<int32_t, int> uses;
+    std::map<int32_t, int32_t> slotOf;
+    for (int32_t k = r_.first; k <= r_.end; ++k) {
+        const Item& it = r_.list[k];
+        Does d = whatItemDoes(it);
+        does_[size_t(k - r_.first)] = d;
+        if (d == Does::Store) {
+            if (k + 1 > r_.end) return false;
+            ++k;  // the name
+            ++uses[it.varOffset];
+            slotOf[it.varOffset] = it.number;
+            vars_[it.varOffset].stored = true;
+        } else if (d == Does::Read) {
+            ++uses[it.varOffset];
+            slotOf[it.varOffset] = it.number;
+        } else if (d == Does::If || d == Does::Else || d == Does::While || (d == Does::Endwhile && k != r_.end)) {
+            int32_t t = k + it.jump;
+            if (t < r_.first || t > r_.end + 1) return false;
+            if (t <= r_.end) target_[size_t(t - r_.first)] = true;
+        }
+    }
+    // Each variable as an integer when it holds one now and nothing showed
+    // otherwise; those used most get registers.
+    for (auto& [off, slot] : slotOf) {
+        Var& v = vars_[off];
+        bool forced = std::find(a_.numberSlots.begin(), a_.numberSlots.end(), slot) != a_.numberSlots.end();
+        bool isFloat = size_t(slot) <= varCount && vars[slot - 1].isFloat();
+        v.integer = !forced && !isFloat;
+        v.reg = -1;
+        slots.push_back(SlotUse{slot, v.integer});
+    }
+    std::vector<std::pair<int, int32_t>> byUse;
+    for (auto& [off, n] : uses) byUse.push_back({-n, off});
+    std::sort(byUse.begin(), byUse.end());
+    size_t gprs = 0, xmms = 0;
+    for (auto& [n, off] : byUse) {
+        Var& v = vars_[off];
+        if (v.integer && gprs < sizeof VAR_GPR / sizeof VAR_GPR[0]) v.reg = VAR_GPR[gprs++];
+        else if (!v.integer && xmms < sizeof VAR_XMM / sizeof VAR_XMM[0]) v.reg = VAR_XMM[xmms++];
+    }
+
+    Label entry;
+    CodeGenerator::push(rbx);
+    CodeGenerator::push(rbp);
+    CodeGenerator::push(r12);
+    CodeGenerator::push(r13);
+    CodeGenerator::push(r14);
+    CodeGenerator::push(r15);
+    mov(r15, rdi);
+    mov(r12, ptr[r15 + offsetof(Context, sp)]);
+    mov(r13, ptr[r15 + offsetof(Context, vars)]);
+    mov(r14, ptr[r15 + offsetof(Context, frame)]);
+    jmp(entry, T_NEAR);
+
+    std::vector<Held> atCache;
+    bool atSeen = false;
+    cache_.clear();
+    if (r_.counting) cache_.assign(1, Held{true, CACHE_GPR[0]});
+    for (item_ = r_.first; item_ <= r_.end; ++item_) {
+        Does d = doesAt(item_);
+        const Item& it = r_.list[item_];
+        if (isTarget(item_) && item_ != r_.first) flush();
+        if (item_ == r_.at) {
+            // Values from the stack may be floats here
+            if (a_.stackNumbers)
+                for (size_t k = 0; k < cache_.size(); ++k) asNumber(k);
+            atCache = cache_;
+            atSeen = true;
+        }
+        L(itemLabel(item_));
+        if (!item(it, d)) return false;
+        if (d == Does::Store) ++item_;  // the name
+    }
+    if (!atSeen) return false;
+    L(itemLabel(r_.end + 1));
+
+    emitExits();
+
+    // The way in: the variables into their registers, the values the back
+    // edge starts with from memory into the cache; anything that is not
+    // what the code holds goes back to the interpreter at once.
+    Label bail, speculation;
+    L(entry);
+    for (auto& [off, v] : vars_) {
+        if (v.reg < 0) continue;
+        if (v.integer) readHeld(Held{true, v.reg}, r13, off, bail);
+        else readNumber(Xmm(v.reg), r13, off, bail);
+    }
+    int depth = int(atCache.size());
+    for (int k = 0; k < depth; ++k) readHeld(atCache[size_t(k)], r12, (k - depth) * VALUE, speculation);
+    if (depth) sub(r12, depth * VALUE);
+    jmp(itemLabel(r_.at), T_NEAR);
+    L(speculation);
+    mov(eax, r_.at + SPECULATION_FAILED);
+    jmp(epilogue_);
+    L(bail);
+    mov(eax, r_.at);
+    L(epilogue_);
+    pop(r15);
+    pop(r14);
+    pop(r13);
+    pop(r12);
+    pop(rbp);
+    pop(rbx);
+    ret();
+    return true;
+}
+
+// The pages of one compiled loop: written while private, then made
+// executable and never writable again.
+constexpr size_t REGION_CODE_LIMIT = size_t(256) << 10;
+
+}  // namespace
+
+bool codeMemoryWorks() { return !refused; }
+
+Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, size_t varCount, size_t& bytes,
+                   std::vector<SlotUse>& slots) {
+    if (refused || mappedBytes + REGION_CODE_LIMIT > CODE_MEMORY_BOUND) return nullptr;
+    void* memory = mmap(nullptr, REGION_CODE_LIMIT, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    size_t used = 0;
+    bool built = false;
+    try {
+        Compiler c(r, a, memory, REGION_CODE_LIMIT);
+        built = c.build(vars, varCount, slots);
+        used = c.getSize();
+    } catch (const std::exception&) {
+        built = false;  // too large, or a label the code never placed
+    }
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t kept = (used + page - 1) / page * page;
+    if (!built || kept == 0) {
+        munmap(memory, REGION_CODE_LIMIT);
+        slots.clear();
+        return nullptr;
+    }
+    if (kept < REGION_CODE_LIMIT) munmap(static_cast<char*>(memory) + kept, REGION_CODE_LIMIT - kept);
+    if (mprotect(memory, kept, PROT_READ | PROT_EXEC) != 0) {
+        refused = true;
+        munmap(memory, kept);
+        slots.clear();
+        return nullptr;
+    }
+    mappedBytes += kept;
+    bytes = used;
+    return reinterpret_cast<Code>(memory);
+}
+
+#else
+
+bool codeMemoryWorks() { return false; }
+
+Code compileRegion(const Region&, const Assumptions&, const Value*, size_t, size_t&, std::vector<SlotUse>&) {
+    return nullptr;
+}
+
+#endif
+
+}  // namespace zarvex::native

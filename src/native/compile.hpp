@@ -1,0 +1,72 @@
+// The compiler of the native tier (compile.cpp) and what its code gets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/item.hpp"
+#include "core/state.hpp"
+
+namespace zarvex::native {
+
+// A loop to compile: the list, its first body item, the item that closes it
+// ("endwhile" or "endfor"), and the item its back edge starts at (the
+// closer itself, or the literal or variable its comparison fused into).
+struct Region {
+    const Item* list;
+    int32_t first;
+    int32_t end;
+    int32_t at;
+    bool counting;  // «for ... endfor»
+};
+
+// What the compiled code is given and gives back: the data stack's top (its
+// top value written back; moved on where the code leaves), the variable
+// table, the loop's frame on rstack (counting loops) and how far the stack
+// may grow.
+struct Context {
+    Value* sp;
+    Value* vars;
+    ForFrame* frame;
+    Value* roomLimit;
+};
+
+// The code returns the 0-based position of the item to go on at, with
+// SPECULATION_FAILED added when a value it read from the stack was not the
+// integer it was compiled for.
+using Code = int32_t (*)(Context*);
+constexpr int32_t SPECULATION_FAILED = 1 << 30;
+
+// The values the code keeps in registers besides the variables: the stack
+// must have room for that many more before it runs.
+constexpr int CACHE_VALUES = 10;
+
+// What a compilation takes for granted. The code holds a variable as an
+// integer when it held one at the time, else as a number of either kind;
+// the variables of numberSlots (1-based) always as numbers, as every value
+// it reads from the stack when stackNumbers.
+struct Assumptions {
+    std::vector<int32_t> numberSlots;
+    bool stackNumbers = false;
+};
+
+// A variable the code keeps: when it starts, the variable must hold an
+// integer (asInteger) or at least a number.
+struct SlotUse {
+    int32_t slot;
+    bool asInteger;
+};
+
+// Compiles a region, or returns nullptr when the code memory is used up
+// or the region has nothing to run; bytes gets the code's size, slots the
+// variables it keeps. vars: the variable table as it is now.
+Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, size_t varCount, size_t& bytes,
+                   std::vector<SlotUse>& slots);
+
+// Whether the system gave executable memory (false after a refusal).
+bool codeMemoryWorks();
+// The bound of the code memory, in bytes.
+constexpr size_t CODE_MEMORY_BOUND = size_t(16) << 20;
+
+}  // namespace zarvex::native

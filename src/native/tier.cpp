@@ -1,0 +1,189 @@
+// The native tier's side of the loop: which items are back edges of loops,
+// when a loop is compiled, and the way into and out of its code.
+#include <chrono>
+#include <unordered_map>
+
+#include "core/state.hpp"
+#include "native/compile.hpp"
+#include "native/native.hpp"
+#include "platform/platform.hpp"
+
+namespace zarvex::native {
+
+Settings settings;
+Counters counters;
+std::string refusal;
+
+namespace {
+
+// A loop whose back edge carries OP_NATIVE.
+struct Loop {
+    Region region;
+    Op op;             // the back edge's own operation
+    const void* code;  // and where the loop runs it
+    Code compiled = nullptr;
+    Assumptions assumed;
+    std::vector<SlotUse> slots;  // the variables the code keeps
+    bool given_up = false;
+    int32_t hits = 0;
+    int32_t compilations = 0;
+    uint64_t entries = 0;
+    uint64_t bails = 0;  // runs that went straight back to the back edge's own operation
+};
+
+std::unordered_map<const Item*, Loop>& loops() {
+    static std::unordered_map<const Item*, Loop> map;
+    return map;
+}
+
+// The loop whose back edge starts at item k of list, if k starts one:
+// "endwhile", or the literal or variable its comparison fused into, or a
+// structured "endfor".
+bool loopAt(const std::vector<Item>& list, size_t k, Region& r) {
+    const Item& it = list[k];
+    size_t end = k;
+    switch (it.op) {
+        case OP_ENDWHILE_STATIC: break;
+        case OP_LIT_CMP_ENDWHILE_STATIC: end = k + 2; break;
+        case OP_VAR_LIT_CMP_ENDWHILE_STATIC: end = k + 3; break;
+        case OP_ENDFOR_STATIC: case OP_ENDFOR_ADDED_STATIC: case OP_ENDFOR_SLOT_STATIC: case OP_ENDFOR_DROPPED_STATIC:
+            r.counting = true;
+            break;
+        default: return false;
+    }
+    if (end >= list.size()) return false;
+    const Item& closer = list[end];
+    if (r.counting ? closer.op != it.op : closer.op != OP_ENDWHILE_STATIC) return false;
+    int64_t first = int64_t(end) + closer.jump;
+    if (first < 0 || first > int64_t(end)) return false;
+    r.list = list.data();
+    r.first = int32_t(first);
+    r.end = int32_t(end);
+    r.at = int32_t(k);
+    return true;
+}
+
+// A loop compiles again when what its code took for granted stops holding;
+// after this many times it stays interpreted.
+constexpr int32_t MAX_COMPILATIONS = 8;
+
+void giveUp(const Item* at, Loop& l) {
+    l.given_up = true;
+    Item& it = const_cast<Item&>(*at);  // the lists the loop runs are the program's own
+    it.op = l.op;
+    it.code = l.code;
+}
+
+void compile(const Item* at, Loop& l) {
+    auto start = std::chrono::steady_clock::now();
+    size_t bytes = 0;
+    l.slots.clear();
+    ++l.compilations;
+    l.compiled = compileRegion(l.region, l.assumed, varTable.data(), varTable.size(), bytes, l.slots);
+    counters.compileNanos +=
+        uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    if (l.compiled) {
+        ++counters.compiled;
+        counters.codeBytes += bytes;
+        return;
+    }
+    ++counters.refused;
+    if (!codeMemoryWorks() && refusal.empty()) {
+        refusal = "zarvex: the system gave no executable memory: the program runs without native code";
+        if (diagnosticsOn) platform::err(refusal + "\n");
+    }
+    giveUp(at, l);
+}
+
+}  // namespace
+
+bool available() {
+#if defined(ZARVEX_HAVE_XBYAK) && defined(__x86_64__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string description() {
+    if (available()) return "native code for x86-64";
+#if defined(__x86_64__)
+    return "no native code (built without the Xbyak assembler): the interpreter alone";
+#else
+    return "no native code on this processor: the interpreter alone";
+#endif
+}
+
+void markLoops(std::vector<Item>& list, const void* codeOfNative) {
+    if (settings.mode == Mode::Off || !available() || !codeMemoryWorks()) return;
+    for (size_t k = 0; k < list.size(); ++k) {
+        Region r{};
+        if (!loopAt(list, k, r)) continue;
+        Item* at = &list[k];
+        Loop& l = loops()[at] = Loop{r, at->op, at->code, nullptr, {}, {}, false, 0, 0, 0, 0};
+        at->op = OP_NATIVE;
+        at->code = codeOfNative;
+        if (settings.mode == Mode::All) compile(at, l);
+        k = size_t(r.end);  // the closer's own items keep their operations
+    }
+}
+
+Op originalOp(const Item* at) { return loops().at(at).op; }
+
+const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
+    Loop& l = loops().at(at);
+    original = l.op;
+    if (!l.compiled) {
+        if (l.given_up || ++l.hits < settings.threshold) return at;
+        compile(at, l);
+        if (!l.compiled) return at;
+    }
+    // The code starts only where every variable it keeps holds what it was
+    // compiled for (a variable that became a float since makes it compile
+    // again, holding that one as a number), the stack has room for its
+    // cache, and a counting loop steps over integers.
+    bool ready = sp + CACHE_VALUES <= stack.limit;
+    for (const SlotUse& u : l.slots) {
+        const Value& v = vars[u.slot - 1];
+        if (u.asInteger && v.isFloat()) {
+            l.assumed.numberSlots.push_back(u.slot);
+            l.compiled = nullptr;
+            if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
+            return at;
+        }
+        ready &= v.isNumber();
+    }
+    ForFrame* frame = nullptr;
+    if (l.region.counting) {
+        frame = rstack.empty() ? nullptr : &rstack.back();
+        ready &= frame && (frame->stepping & (STEP_UP | STEP_DOWN)) != 0;
+    }
+    int32_t resume = l.region.at;
+    if (ready) {
+        Context c{sp, vars, frame, stack.limit - CACHE_VALUES};
+        resume = l.compiled(&c);
+        sp = c.sp;
+        ++l.entries;
+        ++counters.entries;
+        if (resume & SPECULATION_FAILED) {
+            // A float where the code took an integer from the stack: from
+            // now on it takes numbers of either kind there.
+            resume &= ~SPECULATION_FAILED;
+            if (l.assumed.stackNumbers || l.compilations >= MAX_COMPILATIONS) {
+                giveUp(at, l);
+            } else {
+                l.assumed.stackNumbers = true;
+                l.compiled = nullptr;
+            }
+        }
+    }
+    if (resume == l.region.at && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
+    return l.region.list + resume;
+}
+
+void reset() {
+    loops().clear();
+    counters = Counters{};
+}
+
+}  // namespace zarvex::native

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Random programs run by the interpreter alone (ZARVEX_NATIVE=0), with
+every loop compiled before the run (ZARVEX_NATIVE=all) and, for every
+fourth, with the tier as it runs by default: all must print the same
+bytes, end with the same status and leave the same crash log ex.err.
+
+usage: differential_test.py ZARVEX [COUNT [FIRST-SEED]]
+
+The programs loop over numeric variables with arithmetic that leaves the
+integer range, floats (infinities and NaNs included), comparisons,
+blocks, nested loops of both kinds, values kept on the stack across a
+loop, calls of user words (recursive ones too), updates of a list, output
+in the middle of a loop and, now and then, a failure half-way (a division
+by zero, a position outside the list, a string where a number goes). The
+seeds are fixed: a failing seed can be rerun alone.
+"""
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+NUMBERS = ["a", "b", "c", "d", "e"]
+LITERALS = ["0", "1", "2", "3", "-1", "7", "-12", "100", "1000003", "65536", "40000", "1073741823",
+            "-1073741824", "1073741000", "0.5", "-2.25", "1.5e300", "3e-5", "1e308", "-7.75"]
+BINARY = ["+", "-", "*", "+", "-", "*", "/", "mod", "max", "min", "<", ">", "<=", ">=", "==", "!="]
+PRELUDE = """def sq dup * enddef
+def fact dup 1 > if dup 1 - fact * endif enddef
+def sumto 0 swap for + endfor enddef
+def halve 2 / enddef
+"""
+
+
+class Generator:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.counters = 0
+        self.fail = self.r.random() < 0.3  # this program may fail somewhere
+
+    def leaf(self):
+        r = self.r
+        if r.random() < 0.6:
+            return r.choice(NUMBERS)
+        return r.choice(LITERALS)
+
+    def expr(self, depth=0):
+        r = self.r
+        if depth > 2 or r.random() < 0.3:
+            return self.leaf()
+        shape = r.random()
+        e1, e2 = self.expr(depth + 1), self.expr(depth + 1)
+        if shape < 0.55:
+            return f"{e1} {e2} {r.choice(BINARY)}"
+        if shape < 0.62:
+            return f"{e1} not"
+        if shape < 0.7:
+            return f"{e1} dup {r.choice(['+', '*', '-', '<'])}"
+        if shape < 0.76:
+            return f"{e1} {e2} swap {r.choice(BINARY)}"
+        if shape < 0.82:
+            return f"{e1} {e2} over {r.choice(['+', '-'])} {r.choice(['*', '+'])}"
+        if shape < 0.86:
+            return f"{e1} {e2} {r.choice(['nip', 'drop'])}"
+        if shape < 0.9:
+            return f"{e1} {r.choice(['sq', 'halve'])}"
+        if shape < 0.93:
+            return f"{r.randint(0, 9)} fact"
+        if shape < 0.95:
+            return f"L {r.randint(1, 5)} get nip"
+        return f"{e1} {r.randint(1, 40)} mod"
+
+    def counter(self):
+        self.counters += 1
+        return f"n{self.counters}"
+
+    def statement(self, depth):
+        r = self.r
+        x = r.choice(NUMBERS)
+        shape = r.random()
+        if depth > 2:
+            shape = r.random() * 0.45
+        if shape < 0.4:
+            return f"{self.expr()} var {x}"
+        if shape < 0.45:
+            return f"{x} {r.choice(['1 +', '1 -', '2 *', '3 mod', '0.5 *'])} var {x}"
+        if shape < 0.55:
+            els = f" else {self.block(depth + 1)}" if r.random() < 0.5 else ""
+            return f"{self.expr()} if {self.block(depth + 1)}{els} endif"
+        if shape < 0.63:
+            n = self.counter()
+            return (f"{r.randint(0, 70)} var {n} {n} 0 > while {self.block(depth + 1)} "
+                    f"{n} 1 - var {n} {n} 0 > endwhile")
+        if shape < 0.69:
+            j = self.counter()
+            return f"{r.randint(1, 60)} for var {j} {self.block(depth + 1)} {j} {x} + var {x} endfor"
+        if shape < 0.73:
+            return f"0 {r.randint(1, 80)} for + endfor var {x}"
+        if shape < 0.76:
+            return f"{r.randint(-3, 30)} {r.randint(-30, 3)} -2 3 tolist for {x} + var {x} endfor"
+        if shape < 0.79:
+            return f"{r.randint(1, 50)} sumto {x} + var {x}"
+        if shape < 0.83:
+            return f"L {self.expr()} {r.randint(1, 5)} set var L"
+        if shape < 0.86:
+            return f"{x} print \" \" print"
+        if shape < 0.89:
+            return f"{self.expr()} {x} < if {x} 1 + var {x} else {x} 2 - var {x} endif"
+        if shape < 0.92 and self.fail:
+            return r.choice([f"{x} 0 /", f"L {r.randint(6, 9)} get nip var {x}",
+                             f"{x} \"s\" +", f"{x} 0 mod var {x}", "drop"])
+        return f"{self.expr()} dup {x} > if var {x} else drop endif"
+
+    def block(self, depth):
+        return " ".join(self.statement(depth) for _ in range(self.r.randint(1, 4)))
+
+    def program(self):
+        r = self.r
+        lines = [PRELUDE]
+        for v in NUMBERS:
+            lines.append(f"{r.choice(LITERALS)} var {v}")
+        lines.append("0 5 repeat var L")
+        n = self.counter()
+        lines.append(f"{r.randint(1, 150)} var {n}")
+        lines.append(f"{n} 0 > while")
+        lines.append("  " + self.block(0))
+        lines.append(f"  {n} 1 - var {n}")
+        lines.append(f"  {n} 0 >")
+        lines.append("endwhile")
+        if r.random() < 0.3:
+            lines.append(f"{r.randint(1, 400)} for var k {self.block(1)} endfor")
+        lines.append(" ".join(f"{v} print \" \" print" for v in NUMBERS) + " L print nl")
+        return "\n".join(lines) + "\n"
+
+
+def outcome(binary, source, mode):
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "p.zvx")
+        with open(path, "w") as f:
+            f.write(source)
+        env = dict(os.environ, ZARVEX_NATIVE=mode, ZARVEX_DIAGNOSTICS="0", ZARVEX_NO_WAIT="1")
+        r = subprocess.run([binary, "p.zvx"], cwd=d, env=env, capture_output=True, timeout=60)
+        log = os.path.join(d, "ex.err")
+        crash = open(log, "rb").read() if os.path.exists(log) else None
+        return (r.stdout, r.returncode, crash)
+
+
+def check(binary, seed):
+    source = Generator(seed).program()
+    modes = ["0", "all"] + (["1"] if seed % 4 == 0 else [])
+    results = [outcome(binary, source, m) for m in modes]
+    for m, got in zip(modes[1:], results[1:]):
+        if got != results[0]:
+            names = ["stdout", "status", "ex.err"]
+            diff = [n for n, a, b in zip(names, results[0], got) if a != b]
+            return f"seed {seed}, ZARVEX_NATIVE={m}: {', '.join(diff)} differ\n{source}\n" \
+                   f"interpreted: {results[0]!r}\nnative: {got!r}"
+    return None
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
+    first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    jobs = max(1, min(4, os.cpu_count() or 1))
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for problem in pool.map(lambda s: check(binary, s), range(first, first + count)):
+            if problem:
+                failures.append(problem)
+    for f in failures[:3]:
+        print(f)
+    print(f"native against interpreted: {count} programs, {len(failures)} differ")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
