@@ -213,7 +213,7 @@ void applyEnvironment(Invocation& how) {
 
 void chooseNativeTier(const Invocation& how) {
     using Native = Invocation::Native;
-    native::settings.mode = how.native == Native::Off || how.trace || how.profile ? native::Mode::Off
+    native::settings.mode = how.native == Native::Off || how.trace || how.profile || how.dump ? native::Mode::Off
                             : how.native == Native::All                        ? native::Mode::All
                                                                                 : native::Mode::On;
 }

@@ -70,7 +70,8 @@ Invocation parseCommandLine(const std::vector<std::string>& argv);
 // "" and "0", turns them on).
 void applyEnvironment(Invocation& how);
 // Sets the native tier's mode from the invocation (off under --trace and
-// --profile, which watch every item).
+// --profile, which watch every item, and --dump, which lists the items'
+// own operations).
 void chooseNativeTier(const Invocation& how);
 
 // The text of --help.

@@ -1403,7 +1403,8 @@ void runItems(void* const** table = nullptr) {
     op_native: {
         Op original;
         if constexpr (Watched) {
-            original = native::originalOp(ip);
+            original = native::originalOp(ip);  // the watched loop runs no native code
+            if (loopWatch.dispatched) ++loopWatch.dispatched[original];
         } else {
             SPILL();
             const Item* next = native::run(ip, sp, vars, original);

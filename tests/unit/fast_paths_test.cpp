@@ -508,6 +508,7 @@ TEST(FastPaths, EveryOperationIsReached) {
         {"num_lit_sub", {"1 0.5 - pstack"}},
         {"num_lit_mul", {"2 0.5 * pstack", "{} 0.5 *"}},
         {"num_lit_div", {"7 2 / 6 3 / 1 0.5 / pstack", "1 0 /", "\"a\" 2 /"}},
+        {"native", {"3 dup while 1 - dup endwhile pstack", "0 3 for + endfor print"}},
     };
     for (int op = 0; op < OP_COUNT; ++op) {
         const char* name = opName(Op(op));
