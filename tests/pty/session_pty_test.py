@@ -72,9 +72,16 @@ class Session:
         assert took < within, f"the prompt came back after {took:.2f} s"
         return shown
 
-    def wait(self):
-        _, self.status = os.waitpid(self.pid, 0)
-        return self.status
+    def wait(self, timeout=10):
+        end = time.monotonic() + timeout
+        while True:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+                return status
+            if time.monotonic() > end:
+                raise AssertionError(f"the session did not end within {timeout} s")
+            time.sleep(0.02)
 
     def close(self):
         same = termios.tcgetattr(self.slave) == self.before
@@ -151,7 +158,12 @@ def ctrl_c_keeps_the_state(s):
 def lines_typed_ahead(s):
     # Pasted in one go: the lines after the first arrive while an entry
     # is still open or running, and none of them may be lost.
-    s.send(b"def sq\rdup * enddef\r5 sq\r6 sq\r7\r", b"[25, 36, 7]")
+    shown = s.send(b"def sq\rdup * enddef\r5 sq\r6 sq\r7\r", b"[25, 36, 7]")
+    # Ctrl-D only once the prompt reads again: typed while an entry runs,
+    # the terminal is in its canonical mode and the kernel takes the key as
+    # its own end of file, which never reaches the line editor.
+    if PROMPT not in shown.split(b"[25, 36, 7]")[-1]:
+        s.until(PROMPT)
     s.send(CTRL_D, b"")
     ended_with(s, 0)
 
