@@ -1,6 +1,10 @@
 // The process entry.
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -69,6 +73,20 @@ int help(const std::string& word) {
     return 0;
 }
 
+// The end of a tool that wrote to standard output through stdio: output
+// that could not be written ends as a program's does, with a message and
+// WRITE_FAILED (a closed pipe with the status of SIGPIPE, quietly). A tool
+// that flushed at its end and failed there has left the write's errno.
+int outputWritten(int status) {
+    int earlier = errno;
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    int error = errno ? errno : earlier ? earlier : EIO;
+    if (error == EPIPE) return 128 + SIGPIPE;
+    zarvex::platform::err(std::string("zarvex: cannot write standard output: ") + std::strerror(error) + "\n");
+    return zarvex::platform::WRITE_FAILED;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -79,20 +97,20 @@ int main(int argc, char** argv) try {
     zarvex::applyEnvironment(invocation);
     zarvex::chooseNativeTier(invocation);
     switch (invocation.action) {
-        case Action::Stop: return invocation.status;
-        case Action::Help: return help(invocation.helpWord);
+        case Action::Stop: return outputWritten(invocation.status);
+        case Action::Help: return outputWritten(help(invocation.helpWord));
         case Action::Version:
             std::fputs("zarvex 1.3\n", stdout);
             // Whether this build has native code, for people only.
             if (!invocation.exact && (invocation.diagnostics || zarvex::platform::isTerminal(zarvex::platform::STDERR)))
                 zarvex::platform::err(zarvex::native::description() + "\n");
-            return 0;
-        case Action::Words: printWords(); return 0;
+            return outputWritten(0);
+        case Action::Words: printWords(); return outputWritten(0);
         case Action::Lsp: return zarvex::lsp::serve();
         case Action::Check: {
             std::vector<std::string> files{invocation.program};
             files.insert(files.end(), invocation.arguments.begin(), invocation.arguments.end());
-            return zarvex::tools::checkPrograms(files, invocation.showEffects);
+            return outputWritten(zarvex::tools::checkPrograms(files, invocation.showEffects));
         }
         default: break;
     }

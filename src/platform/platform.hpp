@@ -192,19 +192,27 @@ uint64_t allFilesClosedCount();
 // The same from a signal handler: only async-signal-safe calls.
 void emergencyCloseFiles();
 
-// The crash log: written afresh for every failure into a new file beside
-// it, which takes its place once complete (closeLogFile with complete
-// true), so it is whole or not written at all, also with other runs
-// failing in the same folder; never through a symbolic link, never waiting
-// on a FIFO or a device (a path that is not a regular file gets no log),
-// and even when the program holds every descriptor: one is kept in reserve
-// from start-up (reserveDescriptor) and given up just before the open.
-// openLogFile returns -1 when there is no log; writeLogFile is false once
-// a write failed; closeLogFile reserves a descriptor again.
+// The crash log, and the profiler's samples: written afresh into a new
+// file beside the path, which takes its place once complete (closeLogFile
+// with complete true), so the file is whole or not written at all, also
+// with other runs writing it in the same folder; never through a symbolic
+// link, never waiting on a FIFO or a device (a path that is not a regular
+// file gets no file), and even when the program holds every descriptor:
+// one is kept in reserve from start-up (reserveDescriptor) and given up
+// just before the open. openLogFile returns -1 when there is no file;
+// writeLogFile is false once a write failed; closeLogFile is true when the
+// file took its place, and reserves a descriptor again; logFileError()
+// says why the open or the close failed. Two such files may be open at
+// once.
 void reserveDescriptor();
 int openLogFile(const char* path);
+const char* logFileError();
 bool writeLogFile(int fd, const char* bytes, size_t n);
-void closeLogFile(int fd, bool complete);
+bool closeLogFile(int fd, bool complete);
+// A file of the interpreter's own that could not be written: the run then
+// ends with WRITE_FAILED instead of 0, as for the program's own files.
+void noteLostWrite();
+bool writeWasLost();
 
 // ---- Clock ---------------------------------------------------------------
 // Records the start of the run; monotonicMs() counts from it.

@@ -43,7 +43,7 @@ void exitProcess(int status) {
     status = endingStatus(status);
     flushOut();
     returnUnreadInput();
-    if (!closeAllFiles() && status == 0) status = WRITE_FAILED;
+    if ((!closeAllFiles() || writeWasLost()) && status == 0) status = WRITE_FAILED;
     restoreTerminal();
     if (exitThrows) throw ProcessExit{status};
     endProcess(status);

@@ -12,7 +12,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -134,6 +136,7 @@ struct Profiler {
     }
 
     void report();
+    void writeSamples();
 };
 
 Profiler* profiler = nullptr;
@@ -153,6 +156,30 @@ std::string percent(int64_t part, int64_t whole) {
 std::string column(std::string s, size_t width, bool right = true) {
     if (s.size() >= width) return s;
     return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
+}
+
+// The folded stacks to profileOut, sorted, replacing what was there only
+// once they are all written; a file that cannot be written is said and
+// makes the run's status non-zero.
+void Profiler::writeSamples() {
+    int fd = platform::openLogFile(profileOut.c_str());
+    if (fd < 0) {
+        platform::err("zarvex: cannot write the profile samples to " + profileOut + ": " + platform::logFileError() +
+                      "\n");
+        platform::noteLostWrite();
+        return;
+    }
+    std::vector<std::pair<std::string, int64_t>> stacks(folded.begin(), folded.end());
+    std::sort(stacks.begin(), stacks.end());
+    std::string text;
+    for (const auto& [stackText, n] : stacks) text += stackText + " " + std::to_string(n) + "\n";
+    bool written = platform::writeLogFile(fd, text.data(), text.size());
+    int error = errno;
+    if (!platform::closeLogFile(fd, written)) {
+        platform::err("zarvex: cannot write the profile samples to " + profileOut + ": " +
+                      (written ? platform::logFileError() : std::strerror(error)) + "\n");
+        platform::noteLostWrite();
+    }
 }
 
 void Profiler::report() {
@@ -202,15 +229,7 @@ void Profiler::report() {
     }
     platform::err(s);
     if (profileOut.empty()) return;
-    std::FILE* f = std::fopen(profileOut.c_str(), "w");
-    if (!f) {
-        platform::err("zarvex: cannot write the profile samples to " + profileOut + "\n");
-        return;
-    }
-    std::vector<std::pair<std::string, int64_t>> stacks(folded.begin(), folded.end());
-    std::sort(stacks.begin(), stacks.end());
-    for (const auto& [stackText, n] : stacks) std::fprintf(f, "%s %lld\n", stackText.c_str(), (long long)n);
-    std::fclose(f);
+    writeSamples();
 }
 
 }  // namespace

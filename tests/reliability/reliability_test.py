@@ -124,6 +124,29 @@ def standard_output_that_fails():
     check("/dev/full: message", b"cannot write standard output" in r.stderr, r.stderr)
     with scratch() as folder:
         standard_output_closed_or_cut(program, folder)
+        tool_output_that_fails(folder)
+
+
+def tool_output_that_fails(folder):
+    # The tools' output follows the program's rules: lost is 74 with a
+    # message, a pipe closed early is quiet.
+    with open(os.path.join(folder, "c.zvx"), "wb") as f:
+        f.write(b"1 2 + print\n")
+    tools = [["--check", "c.zvx"], ["--words"], ["--help"], ["--help", "dup"], ["--version"]]
+    for args in tools:
+        name = " ".join(args)
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run([BINARY] + args, cwd=folder, stdout=full, stderr=subprocess.PIPE, timeout=60)
+        check(f"{name} to /dev/full: status", r.returncode == 74, r.returncode)
+        check(f"{name} to /dev/full: message", b"cannot write standard output: No space left on device" in r.stderr,
+              r.stderr)
+        r = subprocess.run([BINARY] + args, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           timeout=60, preexec_fn=lambda: os.close(1))
+        check(f"{name} to a closed stdout: status", r.returncode == 74, (r.returncode, r.stderr))
+        p = subprocess.Popen(f"'{BINARY}' {name} | head -c 1", shell=True, cwd=folder,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = p.communicate(timeout=60)
+        check(f"{name} to a pipe closed early: no message", len(out) == 1 and err == b"", (out, err))
 
 
 def non_blocking_standard_output():

@@ -135,8 +135,48 @@ def profile_at_a_failure_and_at_quit():
 
 
 def profile_cannot_write_its_samples():
-    status, out, err, _ = run("1 print\n", ["--profile=no/such/folder/samples.txt"])
-    check("samples that cannot be written are reported", status == 0 and "cannot write" in err, err)
+    # OUT is opened as the crash log is: a regular file or nothing there is
+    # replaced once the samples are all written; anything else is left
+    # alone, said on standard error, and the run ends with 74 (a program's
+    # own non-zero status stays).
+    def link(d):
+        with open(os.path.join(d, "target"), "w") as f:
+            f.write("keep")
+        os.symlink("target", os.path.join(d, "out"))
+    cases = [
+        # name, OUT, setup, program, status, reason
+        ("a missing folder", "no/such/folder/samples.txt", None, "1 print", 74, "No such file or directory"),
+        ("a folder", "folder", lambda d: os.mkdir(os.path.join(d, "folder")), "1 print", 74, "Is a directory"),
+        ("a FIFO", "out", lambda d: os.mkfifo(os.path.join(d, "out")), "1 print", 74, "not a regular file"),
+        ("a symbolic link", "out", link, "1 print", 74, "symbolic links"),
+        ("a device", "/dev/full", None, "1 print", 74, "not a regular file"),
+        ("a failing program", "folder", lambda d: os.mkdir(os.path.join(d, "folder")), "1 0 /", 2, "Is a directory"),
+        ("a program that quits", "no/such", None, "3 quit", 3, "No such file"),
+    ]
+    for name, out, setup, prog, status, reason in cases:
+        with tempfile.TemporaryDirectory() as d:
+            if setup:
+                setup(d)
+            try:
+                r = subprocess.run([BINARY, "--profile=" + out, "-e", prog], cwd=d, stdin=subprocess.DEVNULL,
+                                   capture_output=True, timeout=20)
+            except subprocess.TimeoutExpired:
+                check(f"samples to {name}", False, "hangs")
+                continue
+            err = r.stderr.decode("latin-1")
+            check(f"samples to {name}: status", r.returncode == status, f"{r.returncode} {err[-300:]}")
+            check(f"samples to {name}: message", f"cannot write the profile samples to {out}: " in err
+                  and reason in err, err[-300:])
+            if setup is link:
+                with open(os.path.join(d, "target")) as f:
+                    check("samples to a symbolic link: target untouched", f.read() == "keep")
+            left = [n for n in os.listdir(d) if n.startswith(".")]
+            check(f"samples to {name}: nothing left", left == [], left)
+    # A regular file is replaced whole.
+    status, _, err, left = run("def f 200000 for var k k 2 * drop endfor enddef f\n", ["--profile=out"],
+                               files={"out": "old samples " * 10000})
+    check("samples replace a file", status == 0 and "old samples" not in left.get("out", "old samples")
+          and sorted(left) == ["out"], f"{status} {sorted(left)} {err[-200:]}")
 
 
 def watched_run(n, case, e, options):
