@@ -420,10 +420,10 @@ void runItems(void* const** table = nullptr) {
         limit = stack.limit;    \
     } while (0)
 #ifdef ZARVEX_FUZZ
-#define BUDGET()                                                        \
-    if (++steps > FUZZ_STEP_BUDGET || platform::fuzzOutputSpent()) {    \
-        HAND_OVER();                                                    \
-        platform::exitProcess(0);                                       \
+#define BUDGET()                                                                             \
+    if (++steps > FUZZ_STEP_BUDGET || ((steps & 1023) == 0 && platform::fuzzBudgetSpent())) { \
+        HAND_OVER();                                                                         \
+        platform::exitProcess(0);                                                            \
     }
 #else
 #define BUDGET()

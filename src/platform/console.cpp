@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -166,9 +167,19 @@ void startReading() {
 // of items.
 constexpr size_t FUZZ_OUTPUT_BUDGET = 1 << 20;
 size_t fuzzOutput = 0;
+// And its time: a loop whose every step is a word that works through
+// millions of elements stays within the budget of steps for minutes.
+constexpr auto FUZZ_TIME_BUDGET = std::chrono::seconds(2);
+std::chrono::steady_clock::time_point fuzzStart;
 
 bool fuzzOutputSpent() { return fuzzOutput > FUZZ_OUTPUT_BUDGET; }
-void resetFuzzOutput() { fuzzOutput = 0; }
+bool fuzzBudgetSpent() {
+    return fuzzOutputSpent() || std::chrono::steady_clock::now() - fuzzStart > FUZZ_TIME_BUDGET;
+}
+void resetFuzzBudget() {
+    fuzzOutput = 0;
+    fuzzStart = std::chrono::steady_clock::now();
+}
 #endif
 
 void out(const char* bytes, size_t n) {

@@ -94,11 +94,12 @@ void returnUnreadInput();
 // process and gives each a standard input of its own (the fuzzer).
 void forgetReadAhead();
 #ifdef ZARVEX_FUZZ
-// Fuzzing bounds every input's output: past the budget out() drops what it
-// is given and the execution loop ends the run at its next step (out() is
-// called where nothing may throw). The fuzzer starts every input afresh.
-bool fuzzOutputSpent();
-void resetFuzzOutput();
+// Fuzzing bounds every input's output and time: past the output budget
+// out() drops what it is given (it is called where nothing may throw), and
+// once either budget is spent the execution loop ends the run. The fuzzer
+// starts every input afresh.
+bool fuzzBudgetSpent();
+void resetFuzzBudget();
 #endif
 // Puts the terminal back the way the run found it.
 void restoreTerminal();

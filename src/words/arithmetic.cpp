@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,10 @@ Total packedTotal(const Value& list) {
 
 // total(x): x for a number, else 0 plus the total of each element in
 // order, each addition by the rules of "+". Nested lists are walked with a
-// work list of their own, so any depth of nesting is fine.
+// work list of their own, so any depth of nesting is fine. The total of a
+// string or list depends on nothing else, so one held in more than one
+// place is totalled once: a list doubled by "2 repeat" fifty times holds
+// 2^50 elements in 51 lists, and takes 51 steps.
 Value totalOf(const Value& x) {
     if (x.isNumber()) return x;
     if (x.isStr()) return stringTotal(x);
@@ -150,8 +154,10 @@ Value totalOf(const Value& x) {
         const std::vector<Value>* items;
         size_t next;
         Total total;
+        const void* shared;  // the list, when it is held more than once
     };
-    std::vector<Level> levels{{&x.listItems(), 0, Total()}};
+    std::unordered_map<const void*, Value> totals;  // of those
+    std::vector<Level> levels{{&x.listItems(), 0, Total(), nullptr}};
     for (;;) {
         Level& level = levels.back();
         const std::vector<Value>& items = *level.items;
@@ -159,6 +165,7 @@ Value totalOf(const Value& x) {
         while (k < items.size() && items[k].isNumber()) level.total.add(items[k++]);
         if (k == items.size()) {
             Value done = level.total.value();
+            if (level.shared) totals.emplace(level.shared, done);
             levels.pop_back();
             if (levels.empty()) return done;
             levels.back().total.add(done);
@@ -166,9 +173,20 @@ Value totalOf(const Value& x) {
         }
         const Value& e = items[k];
         level.next = k + 1;
-        if (e.isStr()) level.total.add(stringTotal(e));
-        else if (e.isPackedList()) level.total.add(packedTotal(e).value());
-        else levels.push_back({&e.listItems(), 0, Total()});
+        const void* shared = e.shared() ? e.heap() : nullptr;
+        if (shared) {
+            if (auto known = totals.find(shared); known != totals.end()) {
+                level.total.add(known->second);
+                continue;
+            }
+        }
+        if (e.isStr() || e.isPackedList()) {
+            Value t = e.isStr() ? stringTotal(e) : packedTotal(e).value();
+            if (shared) totals.emplace(shared, t);
+            level.total.add(t);
+        } else {
+            levels.push_back({&e.listItems(), 0, Total(), shared});
+        }
     }
 }
 

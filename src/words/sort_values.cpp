@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <unordered_set>
 
 namespace zarvex {
 
@@ -254,14 +255,17 @@ void arrange(std::vector<Value>& items, const std::vector<Keyed>& keys) {
 // Whether two elements of items can compare equal and still differ: a NaN
 // or an integral float anywhere (the float 2.0 against the integer 2), or
 // a string and a list anywhere among the elements and inside them (a
-// string and the list of its codes).
+// string and the list of its codes). A list held in many places is looked
+// into once.
 bool equalsMayDiffer(const std::vector<Value>& items) {
     bool strings = false, lists = false;
     std::vector<const Value*> work;
+    std::unordered_set<const void*> seen;  // lists held more than once, looked into
     for (const Value& e : items) work.push_back(&e);
     while (!work.empty()) {
         const Value& v = *work.back();
         work.pop_back();
+        if (v.shared() && v.kind == Kind::List && !seen.insert(v.heap()).second) continue;
         switch (v.kind) {
             case Kind::Int:
                 break;

@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t k = 1; k < parts.size() && k <= MOST_INCLUDES; ++k)
         writeFile(std::string(1, char('a' + k - 1)) + ".zvx", parts[k]);
-    zarvex::platform::resetFuzzOutput();  // every input has the whole budget
+    zarvex::platform::resetFuzzBudget();  // every input has the whole budget
     if (!parts[0].empty() && parts[0][0] == SESSION_MARK) runSessionEntries(parts[0].substr(1));
     else zarvex::runText(parts[0], {"zarvex", "fuzz.zvx", "arg"});
     clearScratch();

@@ -6,6 +6,7 @@ usage: harness_test.py REPLAY
 - The output budget may run out anywhere, in an entry's stack display too,
   and the run then ends as a run, never through std::terminate.
 - Every input has the whole budget, whatever the inputs before it printed.
+- A run whose every step is heavy ends within the budget of time.
 - The scratch folder goes when the process ends, in whatever way it ends
   (a crash or a kill runs no exit handlers).
 """
@@ -72,6 +73,15 @@ def budget_runs_out_anywhere(tmp):
           f"program printing past the budget: status {r.returncode}, {len(r.stdout)} bytes")
 
 
+def time_budget(tmp):
+    # Every step of this loop works through three million elements: within
+    # the budget of steps it would run for minutes; the time budget ends it.
+    began = time.monotonic()
+    r = run(tmp, b"1 while 7 3000000 repeat sum drop 1 endwhile")
+    took = time.monotonic() - began
+    check(r.returncode == 0 and took < 20, f"a loop of heavy steps: status {r.returncode} after {took:.1f} s")
+
+
 def budget_per_input(tmp):
     # Nearly the whole budget in the first input; the second one's output
     # must all come out.
@@ -107,7 +117,7 @@ def scratch_removed(tmp):
 
 
 with tempfile.TemporaryDirectory() as tmp:
-    for test in (budget_runs_out_anywhere, budget_per_input, scratch_removed):
+    for test in (budget_runs_out_anywhere, time_budget, budget_per_input, scratch_removed):
         test(tmp)
     wait_for(lambda: not scratch_folders(tmp))
 
