@@ -425,6 +425,16 @@ function check() {
   checker = worker;
 }
 
+// The browser compiles the interpreter's hot code well only once it has
+// run for a while; a short program in a worker of its own at start-up
+// does that, so that the first run of a program is as fast as the next.
+const WARM_UP = "def f dup 1 > if dup 1 - f swap 2 - f + endif enddef 20 f drop " +
+  "0 var s 30000 for s + var s endfor {} 200 for chain endfor sort drop";
+
+function warmUp() {
+  const worker = startWorker(["-e", WARM_UP], {exit: () => worker.terminate()});
+}
+
 function scheduleCheck() {
   clearTimeout(checkTimer);
   checkTimer = setTimeout(check, 400);
@@ -494,7 +504,7 @@ function fillExamples() {
     const [kind, k] = select.value.split(":");
     if (kind === "example") {
       const p = catalog.examples[Number(k)];
-      setProgram(p.code, p.name === "guess.zvx" ? "42" : "");
+      setProgram(p.code, "");
     } else if (kind === "tutorial") {
       const p = catalog.tutorial[Number(k)];
       Object.assign(files, p.files);
@@ -556,6 +566,7 @@ async function start() {
     return;
   }
   page.readyAt = performance.now();
+  warmUp();
   setState("ready", page.isolated ? "ready (Ctrl-Enter runs)"
     : "ready; no keyboard here (the page is not cross-origin isolated): programs see the end of input");
   scheduleCheck();
