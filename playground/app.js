@@ -368,6 +368,7 @@ output.addEventListener("keydown", (event) => {
   if (event.ctrlKey && !event.altKey && event.key.length === 1) {
     const key = event.key.toLowerCase();
     if (key === "c") { stop("stopped (Ctrl-C)"); event.preventDefault(); return; }
+    if (key === "v") return;  // the paste that follows sends the text
     if (key >= "a" && key <= "z") bytes = [key.charCodeAt(0) - 96];
   } else if (KEYS[event.key]) {
     bytes = KEYS[event.key];
