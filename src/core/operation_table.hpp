@@ -35,7 +35,7 @@ struct OpToken {
 // A pattern: its tokens and the number of items it stands for (0 for an
 // operation an item gets on its own, which stands for 1).
 struct OpPattern {
-    OpToken tokens[4] = {};
+    OpToken tokens[6] = {};
     uint8_t count = 0;
     uint8_t items = 0;
 };
@@ -103,7 +103,7 @@ constexpr OpPattern parsePattern(int op, int depth) {
             ++k;
             continue;
         }
-        if (p.count == 4) badPattern("a pattern of more than four tokens");
+        if (p.count == 6) badPattern("a pattern of more than six tokens");
         OpToken& t = p.tokens[p.count++];
         uint8_t length = 0;
         for (;;) {
@@ -154,5 +154,7 @@ constexpr int opItems(Op op) { return isFused(op) ? OpPatterns.of[op].items : 1;
 // first alternative): «lit_add» is «push:int add», so patternOp(OP_LIT_ADD, 1)
 // is OP_ADD.
 constexpr Op patternOp(Op op, int token) { return OpPatterns.of[op].tokens[token].alternatives[0]; }
+// What an item of the operation runs as when its fast path does not apply.
+constexpr Op opFallback(Op op) { return OpRows[op].fallback; }
 
 }  // namespace zarvex

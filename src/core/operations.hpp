@@ -26,6 +26,8 @@
 // float and lit on a literal, read on a variable read that is not the
 // name of a store, linked on an "if", var on the word "var", and slot,
 // dropped and added on a structured "endfor" by what its body begins with.
+// A pattern that begins with its own operation is made elsewhere (by the
+// in-place analysis) and only says which items the operation stands for.
 //
 // The rows' order is the enum's; nothing may depend on it beyond that
 // (families are tied together by their patterns, not by enum arithmetic).
@@ -94,7 +96,7 @@
     X(OP_DUP_LIT_MOD, op_dup_lit_mod, "dup lit_mod", OP_DUP, "«dup k mod»")                                     \
     X(OP_DUP_LIT_CMP_IF, op_dup_lit_cmp_if, "dup lit_cmp_if", OP_DUP, "«dup k < if» with a frame")              \
     /* Updates in place and stores. */                                                                          \
-    X(OP_VAR_UPDATE, op_var_update, "", OP_TAKEVAR,                                                             \
+    X(OP_VAR_UPDATE, op_var_update, "var_update push|pushnum|pushvar push|pushnum|pushvar set setvar", OP_TAKEVAR, \
       "«v a b set var v» (by the in-place analysis): the element replaced right in v's list")                 \
     X(OP_LIT_SWAP_SET, op_lit_swap_set, "push:lit swap set", OP_PUSH, "«k swap set»: s p -- s'")                \
     X(OP_SETVAR, op_setvar, "call:var pushvar", OP_CALL, "«var x»: the top into x's slot (number, varOffset)")  \
