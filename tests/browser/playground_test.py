@@ -261,11 +261,11 @@ def native_console(zarvex, code, files):
         return written, child.wait(60)
 
 
-def native_seconds(zarvex, code):
+def native_seconds(zarvex, code, options=()):
     with tempfile.TemporaryDirectory() as folder:
         program_folder(folder, code, {})
         start = time.monotonic()
-        subprocess.run([zarvex, "--no-wait", "program.zvx"], cwd=folder, stdin=subprocess.DEVNULL,
+        subprocess.run([zarvex, "--no-wait", *options, "program.zvx"], cwd=folder, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
         return time.monotonic() - start
 
@@ -466,13 +466,17 @@ def measure(chromium, server, zarvex, source, profile_root):
         print(f"a short run from the click to its end: {min(rounds) * 1000:.0f} ms (best of 5)")
         for name in ("fib", "whilevars", "forloop", "sieve_var"):
             code = open(os.path.join(source, "bench", name + ".zvx"), encoding="utf-8").read()
-            page_ms, native_times = [], []
-            for _ in range(7):  # in turns, so that a change in the machine's load meets both
+            # The native binary as it runs by default, and its interpreter alone
+            # (--no-native: no machine code for loops), which is what the page runs.
+            page_ms, native_times, interpreter_times = [], [], []
+            for _ in range(7):  # in turns, so that a change in the machine's load meets all three
                 page_ms.append(run_program(browser, code, timeout=300)["ms"])
                 native_times.append(native_seconds(zarvex, code))
-            native_s = min(native_times)
-            print(f"{name}: page {min(page_ms):.0f} ms (first run {page_ms[0]:.0f} ms), native {native_s * 1000:.0f} ms, "
-                  f"ratio {min(page_ms) / 1000 / native_s:.2f} (first run {page_ms[0] / 1000 / native_s:.2f})")
+                interpreter_times.append(native_seconds(zarvex, code, ["--no-native"]))
+            native_s, interpreter_s, page_s = min(native_times), min(interpreter_times), min(page_ms) / 1000
+            print(f"{name}: page {page_s * 1000:.0f} ms (first run {page_ms[0]:.0f} ms), native {native_s * 1000:.0f} ms, "
+                  f"native interpreter {interpreter_s * 1000:.0f} ms; page/native {page_s / native_s:.2f}, "
+                  f"page/native interpreter {page_s / interpreter_s:.2f} (first run {page_ms[0] / 1000 / interpreter_s:.2f})")
     finally:
         browser.close()
 
