@@ -114,8 +114,13 @@ static_assert(sizeof CACHE_GPR / sizeof CACHE_GPR[0] + sizeof CACHE_XMM / sizeof
 // register).
 struct Held {
     bool integer;
-    int reg;
-    bool operator==(const Held& o) const { return integer == o.integer && reg == o.reg; }
+    int reg;            // CONSTANT: an integer literal not yet in a register
+    int32_t value = 0;  // the literal's
+    bool operator==(const Held& o) const {
+        return integer == o.integer && reg == o.reg && (reg != CONSTANT || value == o.value);
+    }
+    static constexpr int CONSTANT = -1;
+    bool constant() const { return reg == CONSTANT; }
 };
 
 // A variable of the loop: held as an integer or a number, in a register
@@ -130,10 +135,19 @@ enum Condition { LESS, GREATER, LESS_EQUAL, GREATER_EQUAL, EQUAL, NOT_EQUAL };
 
 class Compiler : public CodeGenerator {
 public:
-    Compiler(const Region& r, const Assumptions& a, void* memory, size_t size)
-        : CodeGenerator(size, memory), r_(r), a_(a) {}
+    // head: the values the body starts with in registers (the loop's own
+    // back edge keeps them there when it leaves them the same).
+    Compiler(const Region& r, const Assumptions& a, const std::vector<Held>& head, void* memory, size_t size)
+        : CodeGenerator(size, memory), r_(r), a_(a), head_(head) {}
 
     bool build(const Value* vars, size_t varCount, std::vector<SlotUse>& slots);
+    // What the back edge had in registers, as a head for the next try; false
+    // when it did not match the head and there is none better.
+    bool proposedHead(std::vector<Held>& head) const;
+    bool headKept() const { return headKept_; }
+    static std::vector<Held> defaultHead(const Region& r) {
+        return r.counting ? std::vector<Held>{Held{true, CACHE_GPR[0]}} : std::vector<Held>{};
+    }
 
 private:
     struct Exit {
@@ -145,6 +159,9 @@ private:
 
     const Region& r_;
     const Assumptions& a_;
+    std::vector<Held> head_;
+    std::vector<Held> back_;      // the registers at the back edge, the flag or count aside
+    bool headKept_ = true;
     std::vector<Held> cache_;     // bottom first
     std::map<int32_t, Var> vars_;  // by slot byte offset
     std::vector<std::unique_ptr<Exit>> exits_;
@@ -204,7 +221,10 @@ private:
     void flush() { spillBottom(cache_.size()); }
 
     void writeHeld(const Held& h, const Reg64& base, int disp) {
-        if (h.integer) writeInteger(gpr32(h), base, disp);
+        if (h.constant()) {
+            mov(eax, uint32_t(h.value));
+            writeInteger(eax, base, disp);
+        } else if (h.integer) writeInteger(gpr32(h), base, disp);
         else writeNumber(xmm(h), base, disp);
     }
     void writeInteger(const Reg32& r, const Reg64& base, int disp) {
@@ -307,6 +327,15 @@ private:
         return gpr(g);
     }
 
+    // A literal on top into a register of its own.
+    void materialize() {
+        if (!fromTop(0).constant()) return;
+        int32_t v = fromTop(0).value;
+        Held g = allocate(true);
+        mov(gpr(g), int64_t(v));
+        fromTop(0) = g;
+    }
+
     void numberConstant(const Xmm& x, double d) {
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
@@ -342,9 +371,9 @@ private:
 
     // A jump to target when the top (taken off) is true (onTrue) or false:
     // only the integer 0 is false. The values below go to memory first.
-    void branchOnTop(bool onTrue, const Label& target) {
+    void branchOnTop(bool onTrue, const Label& target, bool back = false) {
         need(1);
-        spillBottom(cache_.size() - 1);
+        backEdge(back, 1);
         Held f = fromTop(0);
         drop();
         if (f.integer) {
@@ -369,13 +398,14 @@ private:
     // The comparison c of the two values on top, then a jump to target when
     // it holds (onTrue) or not, the two values taken off; false when the
     // kinds of the two do not allow it (floats compared for equality).
-    bool compareAndBranch(Condition c, bool onTrue, const Label& target) {
+    bool compareAndBranch(Condition c, bool onTrue, const Label& target, bool back = false) {
         need(2);
         bool integers = fromTop(0).integer && fromTop(1).integer;
         if (!integers && (c == EQUAL || c == NOT_EQUAL)) return false;
-        spillBottom(cache_.size() - 2);
+        if (!integers) materialize();
+        backEdge(back, 2);
         if (integers) {
-            cmp(gpr(fromTop(1)), gpr(fromTop(0)));
+            compareIntegers();
             drop();
             drop();
             switch (onTrue ? c : negated(c)) {
@@ -407,6 +437,24 @@ private:
         }
         return true;
     }
+    // The flags of the value below the top against the top.
+    void compareIntegers() {
+        if (fromTop(0).constant()) cmp(gpr(fromTop(1)), fromTop(0).value);
+        else cmp(gpr(fromTop(1)), gpr(fromTop(0)));
+    }
+
+    // Before a branch on the top `operands` values: the values below go to
+    // memory, unless this is the loop's own back edge and they are the
+    // registers the body starts with.
+    void backEdge(bool back, size_t operands) {
+        if (back) {
+            back_.assign(cache_.begin(), cache_.end() - long(operands));
+            if (back_ == head_) return;
+            headKept_ = head_.empty();
+        }
+        spillBottom(cache_.size() - operands);
+    }
+
     static Condition negated(Condition c) {
         switch (c) {
             case LESS: return GREATER_EQUAL;
@@ -439,12 +487,21 @@ Condition conditionOf(Does d) {
 // integer (the interpreter goes on with the float); else in doubles.
 void Compiler::arithmetic(Does does) {
     need(2);
+    if (!fromTop(1).integer) materialize();
     if (fromTop(0).integer && fromTop(1).integer) {
-        Reg64 a = gpr(fromTop(1)), b = gpr(fromTop(0));
+        Reg64 a = gpr(fromTop(1));
         mov(rax, a);
-        if (does == Does::Add) add(rax, b);
-        else if (does == Does::Sub) sub(rax, b);
-        else imul(rax, b);  // 31 bits times 31 bits: no overflow in 64
+        if (fromTop(0).constant()) {
+            int32_t k = fromTop(0).value;
+            if (does == Does::Add) add(rax, k);
+            else if (does == Does::Sub) sub(rax, k);
+            else imul(rax, rax, k);
+        } else {
+            Reg64 b = gpr(fromTop(0));
+            if (does == Does::Add) add(rax, b);
+            else if (does == Does::Sub) sub(rax, b);
+            else imul(rax, b);  // 31 bits times 31 bits: no overflow in 64
+        }
         lea(rcx, ptr[rax - MIN_INT]);
         cmp(rcx, MAX_INT - MIN_INT);
         ja(leave(), T_NEAR);
@@ -463,8 +520,9 @@ void Compiler::arithmetic(Does does) {
 void Compiler::comparison(Does does) {
     need(2);
     Condition c = conditionOf(does);
+    if (!fromTop(1).integer) materialize();
     if (fromTop(0).integer && fromTop(1).integer) {
-        cmp(gpr(fromTop(1)), gpr(fromTop(0)));
+        compareIntegers();
         switch (c) {
             case LESS: setl(al); break;
             case GREATER: setg(al); break;
@@ -505,7 +563,12 @@ void Compiler::comparison(Does does) {
 bool Compiler::item(const Item& it, Does does) {
     switch (does) {
         case Does::Number: {
-            if (it.payload.isInt()) {
+            Does then = doesAt(item_ + 1);
+            bool takesLiteral = then == Does::Add || then == Does::Sub || then == Does::Mul || then == Does::Mod ||
+                                (then >= Does::Lt && then <= Does::Ne);
+            if (it.payload.isInt() && takesLiteral && !isTarget(item_ + 1) && item_ + 1 != r_.at) {
+                push(Held{true, Held::CONSTANT, it.payload.i});  // an operand of the word after it
+            } else if (it.payload.isInt()) {
                 Held h = allocate(true);
                 mov(gpr(h), int64_t(it.payload.i));
                 push(h);
@@ -602,6 +665,7 @@ bool Compiler::item(const Item& it, Does does) {
                 drop();
                 return true;
             }
+            materialize();
             Reg64 b = asInteger(0, out);
             Reg64 a = asInteger(1, out);
             test(Reg32(b.getIdx()), Reg32(b.getIdx()));
@@ -644,7 +708,7 @@ bool Compiler::item(const Item& it, Does does) {
                 bool own = closer && next == r_.end;
                 if (closer) safePoint(leave());
                 Label& to = itemLabel(own ? r_.first : next + block.jump);
-                if (compareAndBranch(conditionOf(does), closer, to)) {
+                if (compareAndBranch(conditionOf(does), closer, to, own)) {
                     if (own) jmp(leaveAt(next + 1), T_NEAR);
                     ++item_;  // the block word
                     return true;
@@ -708,7 +772,7 @@ bool Compiler::item(const Item& it, Does does) {
         case Does::Endwhile: {
             safePoint(leave());
             bool own = item_ == r_.end;
-            branchOnTop(true, itemLabel(own ? r_.first : item_ + it.jump));
+            branchOnTop(true, itemLabel(own ? r_.first : item_ + it.jump), own);
             if (own) jmp(leaveAt(item_ + 1), T_NEAR);
             return true;
         }
@@ -737,11 +801,16 @@ bool Compiler::item(const Item& it, Does does) {
             cmp(edx, dword[r14 + limit]);
             jl(out, T_NEAR);
             L(go);
-            flush();  // after the tests: leaving there keeps the cache
+            // (after the tests: leaving there keeps the cache) the values
+            // the body starts with, and the count on top
+            back_ = cache_;
+            if (!(head_.size() == cache_.size() + 1 && std::equal(cache_.begin(), cache_.end(), head_.begin()))) {
+                flush();
+                headKept_ = head_.size() == 1;
+            }
             mov(dword[r14 + counter], edx);
-            Held count{true, CACHE_GPR[0]};
-            movsxd(gpr(count), edx);
-            cache_.assign(1, count);  // the count, as the body starts with it
+            movsxd(gpr(head_.back()), edx);
+            cache_ = head_;
             jmp(itemLabel(r_.first), T_NEAR);
             return true;
         }
@@ -750,6 +819,23 @@ bool Compiler::item(const Item& it, Does does) {
             return true;
     }
     return false;
+}
+
+bool Compiler::proposedHead(std::vector<Held>& head) const {
+    head = back_;
+    if (r_.counting) {
+        // the count in a general register the others do not hold
+        for (int g : CACHE_GPR) {
+            bool taken = false;
+            for (const Held& h : back_) taken |= h.integer && h.reg == g;
+            if (!taken) {
+                head.push_back(Held{true, g});
+                return head != head_;
+            }
+        }
+        return false;
+    }
+    return head != head_;
 }
 
 void Compiler::emitExits() {
@@ -831,8 +917,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
 
     std::vector<Held> atCache;
     bool atSeen = false;
-    cache_.clear();
-    if (r_.counting) cache_.assign(1, Held{true, CACHE_GPR[0]});
+    cache_ = head_;
     for (item_ = r_.first; item_ <= r_.end; ++item_) {
         Does d = doesAt(item_);
         const Item& it = r_.list[item_];
@@ -898,12 +983,26 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
     if (memory == MAP_FAILED) return nullptr;
     size_t used = 0;
     bool built = false;
-    try {
-        Compiler c(r, a, memory, REGION_CODE_LIMIT);
-        built = c.build(vars, varCount, slots);
-        used = c.getSize();
-    } catch (const std::exception&) {
-        built = false;  // too large, or a label the code never placed
+    // First with the body starting on memory alone; then, when its back
+    // edge left values in registers, starting with those (a second run of
+    // the compiler); should that body's back edge leave others, the first
+    // way again.
+    std::vector<Held> head = Compiler::defaultHead(r);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        slots.clear();
+        std::vector<Held> next;
+        bool again = false;
+        try {
+            Compiler c(r, a, head, memory, REGION_CODE_LIMIT);
+            built = c.build(vars, varCount, slots);
+            used = c.getSize();
+            if (built && attempt == 0) again = c.proposedHead(next);
+            else if (built && attempt == 1 && !c.headKept()) again = true, next = Compiler::defaultHead(r);
+        } catch (const std::exception&) {
+            built = false;  // too large, or a label the code never placed
+        }
+        if (!built || !again) break;
+        head = next;
     }
     size_t page = size_t(sysconf(_SC_PAGESIZE));
     size_t kept = (used + page - 1) / page * page;
