@@ -185,6 +185,8 @@
     X(OP_NUM_LIT_SUB, op_num_lit_sub, "push:float sub", OP_PUSHNUM, "«0.5 -»")                                  \
     X(OP_NUM_LIT_MUL, op_num_lit_mul, "push:float mul", OP_PUSHNUM, "«0.5 *»")                                  \
     X(OP_NUM_LIT_DIV, op_num_lit_div, "push:num div", OP_PUSHNUM, "«k /»")                                      \
-    /* The native tier (native/native.hpp). */                                                                  \
+    /* "and" and "or" of two numbers (false only for the integer 0). */                                         \
+    X(OP_AND, op_and, "", OP_CALL, "\"and\" of two numbers")                                                   \
+    X(OP_OR, op_or, "", OP_CALL, "\"or\" of two numbers")                                                      \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

@@ -276,12 +276,22 @@ template <class X>
 
 template <class X>
 [[gnu::always_inline]] inline bool setInPlace(Value& s, int32_t p, X&& x) {
-    if (s.kind == Kind::List && x.isInt()) {
+    if (s.kind == Kind::List && x.isNumber()) {
         ListObj* l = s.l;
         size_t k = size_t(uint32_t(p) - 1);  // positions 1 to the length; the rest below
-        if (l->isPacked && l->refs == 1 && k < l->packed.size() - l->front) {
+        if (l->refs == 1 && l->isPacked && x.isInt() && k < l->packed.size() - l->front) {
             l->packed[l->front + k] = x.i;
             return true;
+        }
+        // A number (a float too) over a number in a list of values: the
+        // element's bits change, nothing to release.
+        if (l->refs == 1 && !l->isPacked && k < l->items.size() - l->front) {
+            Value& e = l->items[l->front + k];
+            if (e.isNumber()) {
+                e.kind = x.kind;
+                e.bits = x.bits;
+                return true;
+            }
         }
     }
     return setInPlaceGeneral(s, p, std::forward<X>(x));
@@ -825,6 +835,18 @@ void runItems(void* const** table = nullptr) {
     op_min:
         if ((kindOf(sp[-2]) | tk) == INT) {
             if (sp[-2].i < int32_t(tb)) tb = uint32_t(sp[-2].i);
+            --sp;
+            NEXT();
+        }
+        goto op_call;
+
+    // Two numbers: each is true unless it is the integer 0.
+    op_and:
+    op_or:
+        if ((kindOf(sp[-2]) | tk) <= FLOAT) {
+            bool a = trueBits(kindOf(sp[-2]), sp[-2].bits), b = trueBits(tk, tb);
+            tb = ip->op == OP_AND ? a && b : a || b;
+            tk = INT;
             --sp;
             NEXT();
         }

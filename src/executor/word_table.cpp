@@ -121,8 +121,8 @@ const WordRow PredefinedWords[] = {
     {"!=",        notEqual,        2, 1, F,           N, false, OP_NE,          FIXED,    NUMBERS},
     {"<=",        lessOrEqual,     2, 1, F,           N, false, OP_LE,          FIXED,    NUMBERS},
     {">=",        greaterOrEqual,  2, 1, F,           N, false, OP_GE,          FIXED,    NUMBERS},
-    {"and",       isAnd,           2, 1, F,           N, false, OP_CALL,        FIXED,    ANY},
-    {"or",        isOr,            2, 1, F,           N, false, OP_CALL,        FIXED,    ANY},
+    {"and",       isAnd,           2, 1, F,           N, false, OP_AND,         FIXED,    ANY},
+    {"or",        isOr,            2, 1, F,           N, false, OP_OR,          FIXED,    ANY},
     {"not",       isNot,           1, 1, F,           N, false, OP_NOT,         FIXED,    ANY},
     {"xor",       isXor,           2, 1, F,           N, false, OP_CALL,        FIXED,    ANY},
     // System, console.

@@ -55,7 +55,7 @@ size_t mappedBytes = 0;
 // «var x» (the word and the name) is the store.
 enum class Does {
     Other, Number, Read, Store, Add, Sub, Mul, Div, Mod, Lt, Gt, Le, Ge, Eq, Ne,
-    Dup, Drop, Swap, Over, Nip, Not, Max, Min, If, Else, Endif, While, Endwhile, Endfor,
+    Dup, Drop, Swap, Over, Nip, Not, And, Or, Max, Min, If, Else, Endif, While, Endwhile, Endfor,
 };
 
 Does whatItemDoes(const Item& it) {
@@ -82,6 +82,8 @@ Does whatItemDoes(const Item& it) {
         case OP_OVER: return Does::Over;
         case OP_NIP: return Does::Nip;
         case OP_NOT: return Does::Not;
+        case OP_AND: return Does::And;
+        case OP_OR: return Does::Or;
         case OP_MAX: return Does::Max;
         case OP_MIN: return Does::Min;
         case OP_IF_STATIC: return Does::If;
@@ -325,6 +327,20 @@ private:
         mov(gpr(g), rax);
         e = g;
         return gpr(g);
+    }
+
+    // flag = 1 when h is true (anything but the integer 0), else 0; uses al.
+    void truth(const Held& h, const Reg8& flag) {
+        if (h.integer) {
+            test(gpr32(h), gpr32(h));
+            setne(flag);
+            return;
+        }
+        xorpd(xmm1, xmm1);
+        ucomisd(xmm(h), xmm1);
+        setne(flag);
+        setp(al);
+        or_(flag, al);
     }
 
     // A literal on top into a register of its own.
@@ -734,6 +750,17 @@ bool Compiler::item(const Item& it, Does does) {
             Held r = allocate(true);
             movzx(gpr32(r), al);
             push(r);
+            return true;
+        }
+        case Does::And: case Does::Or: {
+            // Each is true unless it is the integer 0 (a NaN is true).
+            need(2);
+            truth(fromTop(1), cl);
+            truth(fromTop(0), dl);
+            if (does == Does::And) and_(cl, dl);
+            else or_(cl, dl);
+            mov(al, cl);
+            flagAsTop();
             return true;
         }
         case Does::Dup: case Does::Over: {

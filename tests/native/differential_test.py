@@ -24,7 +24,7 @@ import tempfile
 NUMBERS = ["a", "b", "c", "d", "e"]
 LITERALS = ["0", "1", "2", "3", "-1", "7", "-12", "100", "1000003", "65536", "40000", "1073741823",
             "-1073741824", "1073741000", "0.5", "-2.25", "1.5e300", "3e-5", "1e308", "-7.75"]
-BINARY = ["+", "-", "*", "+", "-", "*", "/", "mod", "max", "min", "<", ">", "<=", ">=", "==", "!="]
+BINARY = ["+", "-", "*", "+", "-", "*", "/", "mod", "max", "min", "<", ">", "<=", ">=", "==", "!=", "and", "or"]
 PRELUDE = """def sq dup * enddef
 def fact dup 1 > if dup 1 - fact * endif enddef
 def sumto 0 swap for + endfor enddef

@@ -508,6 +508,8 @@ TEST(FastPaths, EveryOperationIsReached) {
         {"num_lit_sub", {"1 0.5 - pstack"}},
         {"num_lit_mul", {"2 0.5 * pstack", "{} 0.5 *"}},
         {"num_lit_div", {"7 2 / 6 3 / 1 0.5 / pstack", "1 0 /", "\"a\" 2 /"}},
+        {"and", {"1 2 and 0 2 and 0.5 1 and 1 0 and pstack", "0 \"s\" and print", "1 \"s\" and", "1 and"}},
+        {"or", {"0 0 or 0 2 or 0.5 0 or pstack", "1 \"s\" or print", "0 {} or", "or"}},
         {"native", {"3 dup while 1 - dup endwhile pstack", "0 3 for + endfor print"}},
     };
     for (int op = 0; op < OP_COUNT; ++op) {
