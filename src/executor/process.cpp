@@ -431,7 +431,7 @@ void runItems(void* const** table = nullptr) {
     } while (0)
 #ifdef ZARVEX_FUZZ
 #define BUDGET()                                                                             \
-    if (++steps > FUZZ_STEP_BUDGET || ((steps & 1023) == 0 && platform::fuzzBudgetSpent())) { \
+    if (++steps > FUZZ_STEP_BUDGET || ((steps & 15) == 0 && platform::fuzzBudgetSpent())) { \
         HAND_OVER();                                                                         \
         platform::exitProcess(0);                                                            \
     }

@@ -470,6 +470,11 @@ private:
             }
             case Rule::Quit:
                 if (!need(s, 1, 1, at, name)) return;
+                if (report && s.reached && s.top.integer && (*s.top.integer < 0 || *s.top.integer > 255)) {
+                    int64_t status = (*s.top.integer % 256 + 256) % 256;
+                    p.warning(at, "'quit' with " + std::to_string(*s.top.integer) + " ends with status " +
+                                      std::to_string(status) + ": the status is the value modulo 256 (0 to 255)");
+                }
                 s.reached = false;
                 if (report && i + 1 < to)
                     p.warning(itemAt(i + 1), "this code can never run: 'quit' at " + line(at) + " ends the program");

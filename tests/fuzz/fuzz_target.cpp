@@ -37,9 +37,12 @@ extern char** environ;
 
 // Single allocations above this size fail as if memory ran out, so that a
 // program doubling a list in a loop ends through the interpreter's
-// out-of-memory failure instead of the fuzzer's memory limit. Every form
-// of new and delete goes to malloc and free, so they always pair up.
-constexpr size_t ALLOCATION_LIMIT = size_t(256) << 20;
+// out-of-memory failure instead of the fuzzer's memory limit, and the text
+// of a list that holds 2^50 elements in a few dozen lists (which a single
+// print builds until memory runs out) ends within the fuzzer's timeout
+// under AddressSanitizer. Every form of new and delete goes to malloc and
+// free, so they always pair up.
+constexpr size_t ALLOCATION_LIMIT = size_t(64) << 20;
 
 void* allocate(size_t n) {
     if (n > ALLOCATION_LIMIT) return nullptr;
