@@ -59,7 +59,7 @@ static double energy(void) {
 }
 
 int main(int argc, char **argv) {
-    int n = argc > 1 ? atoi(argv[1]) : 200000;
+    int n = argc > 1 ? atoi(argv[1]) : 300000;
     double px = 0, py = 0, pz = 0;
     for (int i = 0; i < 5; i++) {
         px += bodies[i].vx * bodies[i].mass;

@@ -54,7 +54,7 @@ local function energy()
   return e
 end
 
-local n = tonumber(arg and arg[1]) or 200000
+local n = tonumber(arg and arg[1]) or 300000
 local px, py, pz = 0, 0, 0
 for i = 1, 5 do
   local b = bodies[i]

@@ -52,7 +52,7 @@ def energy():
 
 
 def main():
-    n = int(sys.argv[1]) if len(sys.argv) > 1 else 200000
+    n = int(sys.argv[1]) if len(sys.argv) > 1 else 300000
     px = py = pz = 0.0
     for b in BODIES:
         px += b[3] * b[6]

@@ -27,15 +27,12 @@ BlockWord blockWordOf(const Item& it) {
 }  // namespace
 
 void nestBlocks(BlockTree& t) {
-    const size_t n = t.word.size();
     t.regular = true;
-    t.partner.assign(n, -1);
-    t.firstElse.assign(n, -1);
-    t.lastElse.assign(n, -1);
     std::vector<int32_t> open;
-    for (size_t k = 0; k < n; ++k) {
-        BlockWord w = t.word[k];
-        int32_t i = int32_t(k);
+    const int32_t n = int32_t(t.places.size());
+    for (int32_t i = 0; i < n; ++i) {
+        BlockTree::Place& at = t.places[size_t(i)];
+        BlockWord w = at.word;
         if (w == BlockWord::None) continue;
         if (opensBlock(w)) {
             open.push_back(i);
@@ -45,25 +42,24 @@ void nestBlocks(BlockTree& t) {
             t.regular = false;
             return;
         }
-        int32_t o = open.back();
-        BlockWord opener = t.word[size_t(o)];
+        BlockTree::Place& opener = t.places[size_t(open.back())];
         if (w == BlockWord::Else) {
-            if (opener != BlockWord::If) {
+            if (opener.word != BlockWord::If) {
                 t.regular = false;
                 return;
             }
-            if (t.firstElse[size_t(o)] < 0) t.firstElse[size_t(o)] = i;
-            t.lastElse[size_t(o)] = i;
-            t.partner[k] = o;
+            if (opener.firstElse < 0) opener.firstElse = i;
+            opener.lastElse = i;
+            at.partner = open.back();
             continue;
         }
-        if (closerOf(opener) != w) {
+        if (closerOf(opener.word) != w) {
             t.regular = false;
             return;
         }
+        opener.partner = i;
+        at.partner = open.back();
         open.pop_back();
-        t.partner[size_t(o)] = i;
-        t.partner[k] = o;
     }
     if (!open.empty()) t.regular = false;
 }
@@ -71,21 +67,24 @@ void nestBlocks(BlockTree& t) {
 BlockTree blockTreeOf(const std::vector<Item>& list) {
     BlockTree t;
     const size_t n = list.size();
-    t.word.assign(n, BlockWord::None);
+    t.length = int32_t(n);
     for (size_t k = 0; k < n; ++k) {
         if (list[k].kind == WORD && list[k].handler == getid) {
             ++k;  // the name it pushes the identifier of
             continue;
         }
-        t.word[k] = blockWordOf(list[k]);
+        BlockWord w = blockWordOf(list[k]);
+        if (w == BlockWord::None) continue;
+        if (t.places.empty()) t.places.resize(n);
+        t.places[k].word = w;
     }
     nestBlocks(t);
-    for (size_t o = 0; o < n && t.regular; ++o) {
-        BlockWord w = t.word[o];
-        if (w != BlockWord::If && w != BlockWord::While) continue;
+    for (size_t o = 0; o < t.places.size() && t.regular; ++o) {
+        const BlockTree::Place& at = t.places[o];
+        if (at.word != BlockWord::If && at.word != BlockWord::While) continue;
         const Item& it = list[o];
-        int32_t last = t.lastElse[o];
-        if (!it.linked || it.endOffset != t.partner[o] - int32_t(o) || it.elseOffset != (last < 0 ? 0 : last - int32_t(o)))
+        int32_t last = at.lastElse;
+        if (!it.linked || it.endOffset != at.partner - int32_t(o) || it.elseOffset != (last < 0 ? 0 : last - int32_t(o)))
             t.regular = false;
     }
     return t;

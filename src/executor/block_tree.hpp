@@ -18,29 +18,34 @@ enum class BlockWord : uint8_t { None, If, Else, EndIf, While, EndWhile, For, En
 inline bool opensBlock(BlockWord w) { return w == BlockWord::If || w == BlockWord::While || w == BlockWord::For; }
 
 struct BlockTree {
+    struct Place {
+        BlockWord word = BlockWord::None;
+        int32_t partner = -1;    // opener <-> closer, an "else" -> its "if"
+        int32_t firstElse = -1;  // of an "if": its first and last "else"
+        int32_t lastElse = -1;
+    };
     // Whether the blocks nest: every "else" stands in an "if", every closer
     // closes the innermost open block and is of its kind, and every block
-    // closes within the list. The tables below hold only when they do.
+    // closes within the list. The places hold only when they do.
     bool regular = true;
-    std::vector<BlockWord> word;     // the block word at each position
-    std::vector<int32_t> partner;    // opener <-> closer, an "else" -> its "if"; -1 elsewhere
-    std::vector<int32_t> firstElse;  // of an "if": its first and last "else" (-1: none)
-    std::vector<int32_t> lastElse;
+    int32_t length = 0;
+    std::vector<Place> places;  // empty when the list has no block word
 
-    int32_t size() const { return int32_t(word.size()); }
-    bool opens(int32_t k) const { return opensBlock(word[size_t(k)]); }
+    int32_t size() const { return length; }
+    BlockWord word(int32_t k) const { return places.empty() ? BlockWord::None : places[size_t(k)].word; }
+    bool opens(int32_t k) const { return opensBlock(word(k)); }
+    int32_t partner(int32_t k) const { return places.empty() ? -1 : places[size_t(k)].partner; }
+    int32_t firstElse(int32_t k) const { return places.empty() ? -1 : places[size_t(k)].firstElse; }
+    int32_t lastElse(int32_t k) const { return places.empty() ? -1 : places[size_t(k)].lastElse; }
     // The end of the part of the opener at o that runs first (the body of a
     // loop, the part of an "if" before its first "else"), and the start of
     // the part after the last "else" (its closer when it has none).
-    int32_t firstPartEnd(int32_t o) const {
-        return firstElse[size_t(o)] >= 0 ? firstElse[size_t(o)] : partner[size_t(o)];
-    }
-    int32_t secondPartStart(int32_t o) const {
-        return lastElse[size_t(o)] >= 0 ? lastElse[size_t(o)] + 1 : partner[size_t(o)];
-    }
+    int32_t firstPartEnd(int32_t o) const { return firstElse(o) >= 0 ? firstElse(o) : partner(o); }
+    int32_t secondPartStart(int32_t o) const { return lastElse(o) >= 0 ? lastElse(o) + 1 : partner(o); }
 };
 
-// Fills in partner, firstElse, lastElse and regular from word.
+// Fills in the partners and elses of the places, and regular, from the
+// block words of the places (places empty: a list without blocks).
 void nestBlocks(BlockTree& tree);
 
 // The tree of a list of the front end's items. The name after "getid" is

@@ -31,30 +31,32 @@
 namespace zarvex {
 
 bool structuredList(const std::vector<Item>& list, const BlockTree& tree) {
-    if (!tree.regular) return false;
+    if (!tree.regular || tree.size() != int32_t(list.size())) return false;
     for (size_t k = 0; k < list.size(); ++k) {
         const Item& it = list[k];
         if (it.kind != NUMBER && it.kind != STRING && it.kind != VARIABLE && it.kind != MYWORD && it.kind != WORD)
             return false;
-        // Of two "else" words, the first one's part runs on to the second.
-        if (tree.word[k] == BlockWord::If && tree.firstElse[k] != tree.lastElse[k]) return false;
     }
+    // Of two "else" words, the first one's part runs on to the second.
+    for (const BlockTree::Place& at : tree.places)
+        if (at.word == BlockWord::If && at.firstElse != at.lastElse) return false;
     return true;
 }
 
 void makeBlocksStatic(std::vector<Item>& list, const BlockTree& tree) {
-    for (size_t k = 0; k < list.size(); ++k) {
+    for (size_t k = 0; k < tree.places.size(); ++k) {
         Item& it = list[k];
-        BlockWord w = tree.word[k];
+        const BlockTree::Place& at = tree.places[k];
+        BlockWord w = at.word;
         if (!opensBlock(w)) continue;
-        size_t end = size_t(tree.partner[k]);
+        size_t end = size_t(at.partner);
         if (w == BlockWord::For) {
             list[end].op = OP_ENDFOR_STATIC;  // its kind of body is chosen with the fused items
             list[end].jump = -int32_t(end - k - 1);
         } else if (w == BlockWord::If) {
             it.op = OP_IF_STATIC;
-            if (tree.firstElse[k] >= 0) {
-                size_t e = size_t(tree.firstElse[k]);
+            if (at.firstElse >= 0) {
+                size_t e = size_t(at.firstElse);
                 it.jump = int32_t(e - k) + 1;
                 list[e].op = OP_ELSE_STATIC;
                 list[e].jump = int32_t(end + 1 - e);

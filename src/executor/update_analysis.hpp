@@ -51,8 +51,8 @@ struct Shape {
     bool regular = true;
     std::vector<uint8_t> role;
     const BlockTree* blocks = nullptr;
-    int32_t partner(size_t k) const { return blocks->partner[k]; }  // opener <-> closer
-    int32_t firstElse(size_t k) const { return blocks->firstElse[k]; }
+    int32_t partner(size_t k) const { return blocks->partner(int32_t(k)); }  // opener <-> closer
+    int32_t firstElse(size_t k) const { return blocks->firstElse(int32_t(k)); }
 };
 
 Shape shapeOf(const std::vector<Item>& list, const BlockTree& blocks);

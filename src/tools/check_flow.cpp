@@ -114,10 +114,10 @@ public:
         // (calls, exitfor, exec), parts that never run (between two "else"
         // words) left out.
         std::vector<int32_t> unreachable(size_t(tree.size()) + 1, 0);
-        for (int32_t o = 0; o < tree.size(); ++o) {
-            if (tree.word[size_t(o)] != BlockWord::If || tree.firstElse[size_t(o)] == tree.lastElse[size_t(o)]) continue;
-            ++unreachable[size_t(tree.firstElse[size_t(o)]) + 1];
-            --unreachable[size_t(tree.lastElse[size_t(o)])];
+        for (const BlockTree::Place& at : tree.places) {
+            if (at.word != BlockWord::If || at.firstElse == at.lastElse) continue;
+            ++unreachable[size_t(at.firstElse) + 1];
+            --unreachable[size_t(at.lastElse)];
         }
         int32_t skipped = 0;
         for (int32_t i = 0; i < tree.size(); ++i) {
@@ -307,7 +307,7 @@ private:
     }
 
     bool mayLeaveLoop(int32_t o) const {
-        return leaves_[size_t(tree_->partner[size_t(o)])] - leaves_[size_t(o) + 1] > 0;
+        return leaves_[size_t(tree_->partner(o))] - leaves_[size_t(o) + 1] > 0;
     }
 
     size_t warnings() {
@@ -329,12 +329,12 @@ private:
                 ++i;
                 continue;
             }
-            int32_t after = tree_->partner[size_t(i)] + 1;
+            int32_t after = tree_->partner(i) + 1;
             later([this, after, to, s] {
                 noteDepth(after - 1, *s);
                 step(after, to, s);
             });
-            switch (tree_->word[size_t(i)]) {
+            switch (tree_->word(i)) {
                 case BlockWord::If: ifBlock(i, s); break;
                 case BlockWord::While: whileLoop(i, s); break;
                 default: forLoop(i, s); break;
@@ -365,7 +365,7 @@ private:
     // only: they are forgotten when the passes change the depth.
     void forgetDepths(int32_t o) {
         if (!report || !p.recordDepths) return;
-        for (int32_t i = o + 1; i < tree_->partner[size_t(o)]; ++i)
+        for (int32_t i = o + 1; i < tree_->partner(o); ++i)
             if (size_t(itemAt(i)) < p.depths.size()) p.depths[size_t(itemAt(i))].clear();
     }
 
@@ -539,7 +539,7 @@ private:
         auto yes = std::make_shared<State>(*s), no = std::make_shared<State>(*s);
         if (cond == false) yes->reached = false;
         if (cond == true) no->reached = false;
-        bool hasElse = tree_->lastElse[size_t(o)] >= 0;
+        bool hasElse = tree_->lastElse(o) >= 0;
         later([this, s, yes, no, at, hasElse] {
             auto dy = delta(*s, *yes), dn = delta(*s, *no);
             if (dy && dn && *dy != *dn && report) {
@@ -553,7 +553,7 @@ private:
             if (dy && dn && *dy != *dn) vague(joined, at, "the branches of the 'if' leave different depths");
             *s = joined;
         });
-        sequence(tree_->secondPartStart(o), tree_->partner[size_t(o)], no);
+        sequence(tree_->secondPartStart(o), tree_->partner(o), no);
         sequence(o + 1, tree_->firstPartEnd(o), yes);
     }
 
@@ -646,8 +646,8 @@ private:
     void passEffect(int32_t o, ValueKind top, std::function<void(State)> then) {
         Top t;
         t.kind = top;
-        bool isWhile = tree_->word[size_t(o)] == BlockWord::While;
-        int32_t close = itemAt(tree_->partner[size_t(o)]);
+        bool isWhile = tree_->word(o) == BlockWord::While;
+        int32_t close = itemAt(tree_->partner(o));
         bodyEffect(o, t, [this, isWhile, close, then = std::move(then)](State e) {
             State pass = counted(std::move(e));
             bool was = report;
@@ -670,8 +670,8 @@ private:
     void repeat(int32_t o, const State& entry, const State& next, std::function<void(State)> then) {
         auto again = std::make_shared<State>(widen(entry, next));
         State widened = *again;
-        bool isWhile = tree_->word[size_t(o)] == BlockWord::While;
-        int32_t close = itemAt(tree_->partner[size_t(o)]);
+        bool isWhile = tree_->word(o) == BlockWord::While;
+        int32_t close = itemAt(tree_->partner(o));
         bool was = report;
         report = false;
         later([this, again, widened, isWhile, close, was, then = std::move(then)] {
@@ -692,7 +692,7 @@ private:
         auto entry = std::make_shared<const State>(*s);
         size_t before = warnings();
         auto pass = std::make_shared<State>(*entry);
-        int32_t close = itemAt(tree_->partner[size_t(o)]);
+        int32_t close = itemAt(tree_->partner(o));
         later([this, o, s, entry, pass, cond, before, at, close] {
             if (!need(*pass, 1, 1, close, "'endwhile'")) {
                 *s = cond == true ? *pass : *entry;

@@ -360,17 +360,20 @@ std::string Program::where(int32_t item, int32_t from) const {
 
 BlockTree blockTree(const Program& p, const std::vector<int32_t>& list) {
     BlockTree tree;
-    tree.word.reserve(list.size());
-    for (int32_t k : list) {
-        Rule r = ruleOf(p.items[size_t(k)]);
-        tree.word.push_back(r == Rule::If         ? BlockWord::If
-                            : r == Rule::Else     ? BlockWord::Else
-                            : r == Rule::EndIf    ? BlockWord::EndIf
-                            : r == Rule::While    ? BlockWord::While
-                            : r == Rule::EndWhile ? BlockWord::EndWhile
-                            : r == Rule::For      ? BlockWord::For
-                            : r == Rule::EndFor   ? BlockWord::EndFor
-                                                  : BlockWord::None);
+    tree.length = int32_t(list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+        Rule r = ruleOf(p.items[size_t(list[k])]);
+        BlockWord w = r == Rule::If         ? BlockWord::If
+                      : r == Rule::Else     ? BlockWord::Else
+                      : r == Rule::EndIf    ? BlockWord::EndIf
+                      : r == Rule::While    ? BlockWord::While
+                      : r == Rule::EndWhile ? BlockWord::EndWhile
+                      : r == Rule::For      ? BlockWord::For
+                      : r == Rule::EndFor   ? BlockWord::EndFor
+                                            : BlockWord::None;
+        if (w == BlockWord::None) continue;
+        if (tree.places.empty()) tree.places.resize(list.size());
+        tree.places[k].word = w;
     }
     nestBlocks(tree);
     return tree;
