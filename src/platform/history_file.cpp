@@ -40,19 +40,6 @@ std::string readAll(int fd) {
     }
 }
 
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    while (n > 0) {
-        ssize_t w = sysWrite(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
@@ -88,7 +75,7 @@ void appendHistoryFile(const char* path, const std::string& entry, size_t kept) 
     for (char& c : line)
         if (c == '\n') c = ' ';  // one entry, one line
     line += '\n';
-    bool added = ::lseek(fd, 0, SEEK_END) >= 0 && writeAll(fd, line);
+    bool added = ::lseek(fd, 0, SEEK_END) >= 0 && writeWhole(fd, line.data(), line.size());
     if (added && ++entriesInFile > kept + kept / 10 && ::lseek(fd, 0, SEEK_SET) == 0) {
         // Rewritten in place: a link to the file stays a link.
         std::vector<std::string> lines = linesOf(readAll(fd));
@@ -96,7 +83,7 @@ void appendHistoryFile(const char* path, const std::string& entry, size_t kept) 
         if (lines.size() > kept) {
             std::string text;
             for (size_t k = lines.size() - kept; k < lines.size(); ++k) text += lines[k] + '\n';
-            if (::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, text) && ::ftruncate(fd, off_t(text.size())) == 0)
+            if (::lseek(fd, 0, SEEK_SET) == 0 && writeWhole(fd, text.data(), text.size()) && ::ftruncate(fd, off_t(text.size())) == 0)
                 entriesInFile = kept;
         }
     }

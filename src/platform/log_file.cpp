@@ -92,16 +92,7 @@ int openLogFile(const char* path) {
 
 const char* logFileError() { return openError ? std::strerror(openError) : "not a regular file"; }
 
-bool writeLogFile(int fd, const char* bytes, size_t n) {
-    while (n > 0) {
-        ssize_t w = sysWrite(fd, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        bytes += w;
-        n -= size_t(w);
-    }
-    return true;
-}
+bool writeLogFile(int fd, const char* bytes, size_t n) { return writeWhole(fd, bytes, n); }
 
 bool closeLogFile(int fd, bool complete) {
     Pending* p = pendingOf(fd);

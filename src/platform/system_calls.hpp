@@ -44,6 +44,19 @@ inline int sysOpen(const char* path, int flags, mode_t mode = 0) {
     return ::open(path, flags, mode);
 }
 
+// sysWrite() until all n bytes are written; false at the first error
+// other than EINTR (or a write that takes nothing). Async-signal-safe.
+inline bool writeWhole(int fd, const char* bytes, size_t n) {
+    while (n > 0) {
+        ssize_t w = sysWrite(fd, bytes, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        bytes += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
 // _exit(status), after the leak check in a sanitizer build.
 [[noreturn]] void endProcess(int status);
 

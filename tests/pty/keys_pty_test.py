@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ptyutil import drain, read_until, spawn  # noqa: E402
+from ptyutil import read_until, spawn  # noqa: E402
 
 try:  # a platform without pseudo-terminals skips the test
     import pty  # noqa: F401

@@ -78,6 +78,19 @@ def writing(folder, p):
         time.sleep(0.002)
 
 
+def signal_and_wait(p, sig, timeout):
+    """Sends sig and waits for the run (killed after timeout seconds);
+    returns how long it took to end."""
+    began = time.monotonic()
+    p.send_signal(sig)
+    try:
+        p.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    return time.monotonic() - began
+
+
 def signal_during_heavy_output(runs=50):
     """Standard output into a file and into a pipe, the signal at a random
     moment of the output."""
@@ -114,14 +127,7 @@ def stalled_output_does_not_keep_the_run():
             p = start(folder, HEAVY, stdout=writer)
             writing(folder, p)
             time.sleep(0.1)  # the pipe fills up
-            began = time.monotonic()
-            p.send_signal(signal.SIGTERM)
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-            took = time.monotonic() - began
+            took = signal_and_wait(p, signal.SIGTERM, 5)
         finally:
             os.close(writer)
             os.close(reader)
@@ -129,6 +135,18 @@ def stalled_output_does_not_keep_the_run():
         check("stalled output: status", p.returncode == 128 + signal.SIGTERM, p.returncode)
         check("stalled output: ends promptly", took < 2.5, f"{took:.2f} s")
         check("stalled output: file saved", len(data) > 0 and numbered_prefix(data), data[-80:])
+
+
+def check_gone(name, pid):
+    """That process pid has ended (a zombie has too); killed if not."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            alive = f.read().split(")")[-1].split()[0] != "Z"
+    except FileNotFoundError:
+        alive = False
+    check(name, not alive, pid)
+    if alive:
+        os.kill(pid, signal.SIGKILL)
 
 
 def command_gets_the_signal():
@@ -146,14 +164,7 @@ def command_gets_the_signal():
         p.wait(timeout=10)
         check("command: status", p.returncode == 128 + signal.SIGTERM, p.returncode)
         check("command: ends promptly", time.monotonic() - began < 2, time.monotonic() - began)
-        try:
-            with open(f"/proc/{child}/stat") as f:
-                alive = f.read().split(")")[-1].split()[0] != "Z"
-        except FileNotFoundError:
-            alive = False
-        check("command: ended with the run", not alive, child)
-        if alive:
-            os.kill(child, signal.SIGKILL)
+        check_gone("command: ended with the run", child)
 
 
 def wait_for_file(folder, name, p, seconds=5):
@@ -221,28 +232,13 @@ def signal_during_a_command():
         with Folder() as folder:
             p = start(folder, program, stdout=subprocess.DEVNULL)
             time.sleep(0.5)
-            began = time.monotonic()
-            p.send_signal(sig)
-            try:
-                p.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                p.kill()
-                p.wait()
-            took = time.monotonic() - began
+            took = signal_and_wait(p, sig, 10)
             name = f"{sig.name} during {program[:40]!r}"
             check(f"{name}: status", p.returncode == 128 + sig, p.returncode)
             check(f"{name}: the next command did not start", not os.path.exists(os.path.join(folder, "AFTER")))
             check(f"{name}: ends within the grace time", took < 2, f"{took:.2f} s")
             if os.path.exists(os.path.join(folder, "pid.txt")):
-                child = int(read_file(folder, "pid.txt"))
-                try:
-                    with open(f"/proc/{child}/stat") as f:
-                        alive = f.read().split(")")[-1].split()[0] != "Z"
-                except FileNotFoundError:
-                    alive = False
-                check(f"{name}: the command was killed", not alive, child)
-                if alive:
-                    os.kill(child, signal.SIGKILL)
+                check_gone(f"{name}: the command was killed", int(read_file(folder, "pid.txt")))
 
 
 def limits():
