@@ -64,8 +64,26 @@ char** complete(const char* text, int start, int) {
 // readline the end of input until readline returns.
 bool givingUp = false;
 
+// The end of the keys, for a line that ends or is given up. readline
+// cannot take it everywhere: a paste that ends with it loses its
+// terminating NUL (readline then reads past its buffer), and a question
+// (Tab's "Display all 108 possibilities? (y or n)", its "--More--") asks
+// again for ever. While readline is in such a reader (RL_STATE_MOREINPUT)
+// it is given the keys that close a paste and answer no; only then, or
+// after a few rounds, the end.
+constexpr char CLOSING_KEYS[] = "\x1b[201~n";
+constexpr size_t CLOSING_ROUNDS = 8;
+size_t closingKeysGiven = 0;
+
+int endOfKeys() {
+    constexpr size_t n = sizeof CLOSING_KEYS - 1;
+    if ((rl_readline_state & RL_STATE_MOREINPUT) && closingKeysGiven < n * CLOSING_ROUNDS)
+        return (unsigned char)CLOSING_KEYS[closingKeysGiven++ % n];
+    return EOF;
+}
+
 int readKey(FILE*) {
-    if (givingUp) return EOF;
+    if (givingUp) return endOfKeys();
     lineEditorHasTerminal();
     int c = readTerminalKey();
     if (c >= 0) return c;
@@ -78,7 +96,7 @@ int readKey(FILE*) {
             flushOut();
         }
     }
-    return EOF;
+    return endOfKeys();
 }
 
 void prepareReadline() {
@@ -99,6 +117,7 @@ LineRead readWithReadline(const std::string& prompt, std::string& line) {
     prepareReadline();
     for (;;) {
         givingUp = false;
+        closingKeysGiven = 0;
         lineEditorStarts();
         char* got = readline(prompt.c_str());
         lineEditorEnds();

@@ -158,27 +158,34 @@ void onSignalInline(int sig) {
 }
 
 // A fatal signal (a crash, an abort) puts the terminal back before the
-// process dies of it: the handler restores the saved settings and raises
-// the signal again with its default action. A handler someone else
-// installed first (a sanitizer's) is left in place.
+// process dies of it: the handler restores the saved settings, then hands
+// the signal to the handler that was there before (a sanitizer's report),
+// or raises it again with its default action.
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+struct sigaction beforeUs[NSIG];
 
-void onFatalSignal(int sig) {
+void onFatalSignal(int sig, siginfo_t* info, void* context) {
     emergencyRestoreTerminal();
+    const struct sigaction& old = beforeUs[sig];
+    if ((old.sa_flags & SA_SIGINFO) && old.sa_sigaction) {
+        old.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+        old.sa_handler(sig);
+        return;
+    }
     signal(sig, SIG_DFL);
     raise(sig);  // delivered once the handler returns (or the faulting instruction runs again)
 }
 
 void restoreTerminalOnCrash() {
     struct sigaction sa = {};
-    sa.sa_handler = onFatalSignal;
-    sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sa.sa_sigaction = onFatalSignal;
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&sa.sa_mask);
-    for (int sig : FATAL_SIGNALS) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO))
-            sigaction(sig, &sa, nullptr);
-    }
+    for (int sig : FATAL_SIGNALS)
+        if (sigaction(sig, nullptr, &beforeUs[sig]) == 0) sigaction(sig, &sa, nullptr);
 }
 
 void onContinue(int) {

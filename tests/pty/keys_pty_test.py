@@ -30,6 +30,7 @@ except ImportError:
     sys.exit(0)
 
 PROMPT = b"zarvex> "
+SANITIZED = False
 INPUT_PROGRAM = '1 while "? " input drop 1 endwhile'
 
 # Every control key but those that stop or quit the run (Ctrl-Z, Ctrl-\)
@@ -40,8 +41,12 @@ KEYS = ([bytes([c]) for c in range(32) if c not in (0x13, 0x1a, 0x1c)]
         + [b"\x7f", b"a", b"e", b"(", b")", b" ", b"\xc3\xa9", b"\xe2\x82\xac", b"\xff"]
         + [b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D", b"\x1b[H", b"\x1b[F", b"\x1b[3~", b"\x1b[1;5C",
            b"\x1b[200~", b"\x1b[201~", b"\x1bb", b"\x1bf", b"\x1b.", b"\x1bO", b"\x1b[", b"\x1b[99", b"\x1b"])
-# Sequences that crashed a line editor once.
-KNOWN = [b"\x12\x18\r", b"\x12a\x18\r\r", b"\x18(a\rb\r\x18)\x18e", b"\x12\x12\x07\x1b[A\r"]
+# Sequences that crashed or held a line editor once (each is followed by
+# Ctrl-C and Ctrl-D).
+KNOWN = [b"\x12\x18\r", b"\x12a\x18\r\r", b"\x18(a\rb\r\x18)\x18e", b"\x12\x12\x07\x1b[A\r",
+         b"\x1b[200~ab",  # a paste left open, then Ctrl-C
+         b"\t\t",  # Tab's question about all the names, then Ctrl-C
+         b"\t\t\x04"]  # ... and the end of input
 
 
 class Terminal:
@@ -56,17 +61,42 @@ class Terminal:
         env = {k: v for k, v in os.environ.items() if not k.startswith("ZARVEX_")}
         env.update(HOME=self.folder, TERM="xterm")
         self.pid, self.master, self.slave, self.before = spawn(binary, args, self.folder, env)
+        os.set_blocking(self.master, False)
         self.status = None
 
     def type(self, keys):
         """Types keys, reading what the terminal shows meanwhile; False once
         the run has ended."""
         for k in range(0, len(keys), 64):
-            os.write(self.master, keys[k:k + 64])
+            self.send(keys[k:k + 64])
             self.show()
             if self.ended():
                 return False
         return True
+
+    def send(self, keys, timeout=10):
+        """Writes keys to the terminal; a run that stops taking them fails
+        the test instead of holding it."""
+        end = time.monotonic() + timeout
+        while keys:
+            if not select.select([], [self.master], [], 0.05)[1]:
+                self.show()
+                if self.ended():
+                    return
+                assert time.monotonic() < end, "the run no longer reads its keys"
+                continue
+            try:
+                keys = keys[os.write(self.master, keys[:16]):]
+            except BlockingIOError:
+                pass
+
+    def shows(self, needle, timeout):
+        """Whether the terminal shows needle within timeout seconds."""
+        try:
+            read_until(self.master, needle, timeout)
+            return True
+        except AssertionError:
+            return False
 
     def show(self):
         while select.select([self.master], [], [], 0.005)[0]:
@@ -125,13 +155,16 @@ def random_keys(binary, seconds):
                 # A key for a pending prefix (Ctrl-V, Ctrl-X), Ctrl-C to give
                 # up whatever the editor is in, Ctrl-D at the empty line.
                 for _ in range(5):
-                    os.write(t.master, b"a\x03")
-                    t.wait(0.2)
+                    t.send(b"a\x03")
+                    if not session or t.shows(PROMPT, 3) or t.ended():
+                        break
+                for _ in range(5):
                     if not session or t.ended():
                         break
-                    os.write(t.master, b"\x04")
-                    if t.wait(0.5) is not None:
-                        break
+                    t.send(b"\x04")
+                    if t.wait(2) is None:
+                        t.send(b"a\x03")
+                        t.shows(PROMPT, 3)
             status = t.wait()
             assert not crashed(status), f"signal {os.WTERMSIG(status)} after keys {keys!r}"
             assert status is not None, f"still running after keys {keys!r}"
@@ -153,7 +186,9 @@ def crash_restores_the_terminal(binary):
                 os.kill(t.pid, sig)
                 status = t.wait()
                 where = f"{sig.name} {'at the prompt' if session else 'in input'}"
-                assert crashed(status) and os.WTERMSIG(status) == sig, f"{where}: status {status}"
+                # A sanitizer's handler reports the signal and exits.
+                died = crashed(status) and os.WTERMSIG(status) == sig
+                assert died or (SANITIZED and status is not None and status != 0), f"{where}: status {status}"
                 assert t.settings_kept(), f"{where}: the terminal was left in the run's modes"
             finally:
                 t.close()
@@ -179,10 +214,10 @@ def continue_gives_the_mode_back(binary):
             where = "at the prompt" if session else "in input"
             assert now[3] & (termios.ICANON | termios.ECHO) == 0, f"{where}: not raw after SIGCONT"
             assert now == reading, f"{where}: other modes after SIGCONT"
-            os.write(t.master, b"2 3 +\r" if session else b"ok\r")
+            t.send(b"2 3 +\r" if session else b"ok\r")
             shown = read_until(t.master, b"[5]" if session else b"[ok]")
             if session:
-                os.write(t.master, b"\x04")
+                t.send(b"\x04")
             status = t.wait()
             assert status is not None and os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status
             assert t.settings_kept(), f"{where}: terminal settings changed"
@@ -191,7 +226,10 @@ def continue_gives_the_mode_back(binary):
 
 
 def main():
+    global SANITIZED
     binary = os.path.abspath(sys.argv[1])
+    with open(binary, "rb") as f:
+        SANITIZED = b"__asan_init" in f.read()
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 20
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # the crashes leave no core files
     cases = (lambda: random_keys(binary, seconds), lambda: crash_restores_the_terminal(binary),
