@@ -89,6 +89,12 @@ int readKey(FILE*) {
     if (c >= 0) return c;
     if (c == KEY_INTERRUPTED) {
         givingUp = true;
+        // What readline's own signal handling does at this point: the
+        // line's undo list and its history entry's saved state go, so
+        // that leaving the line does not revert a history entry through
+        // an undo list that no longer fits it (a double free).
+        rl_free_line_state();
+        rl_replace_line("", 0);
         // Shown where the cursor is, before readline leaves the line
         // (leaving returns the cursor to the start of the line).
         if (interruptPending()) {
