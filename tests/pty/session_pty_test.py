@@ -187,7 +187,9 @@ ctrl_c_drops_the_line.term = "xterm"
 
 def program_typed_first(s):
     # zarvex -i -: the program is typed as lines up to Ctrl-D, then the
-    # prompt comes.
+    # prompt comes. (Keys typed while the banner's keyboard mode is still
+    # on arrive without their line end: a moment for the reader's mode.)
+    time.sleep(0.3)
     s.send(b"1 2 +\r4\r", b"4")
     s.send(CTRL_D)
     assert b"[7]" in s.enter(b"+"), "the typed program ran before the prompt"
