@@ -31,9 +31,6 @@
 #include <vector>
 
 #if defined(ZARVEX_HAVE_XBYAK) && defined(__x86_64__)
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <xbyak/xbyak.h>
 
 #include "platform/platform.hpp"
@@ -1006,8 +1003,8 @@ bool codeMemoryWorks() { return !refused; }
 Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, size_t varCount, size_t& bytes,
                    std::vector<SlotUse>& slots) {
     if (refused || mappedBytes + REGION_CODE_LIMIT > CODE_MEMORY_BOUND) return nullptr;
-    void* memory = mmap(nullptr, REGION_CODE_LIMIT, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
+    void* memory = platform::takeCodePages(REGION_CODE_LIMIT);
+    if (!memory) return nullptr;
     size_t used = 0;
     bool built = false;
     // First with the body starting on memory alone; then, when its back
@@ -1031,17 +1028,16 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
         if (!built || !again) break;
         head = next;
     }
-    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t page = platform::pageSize();
     size_t kept = (used + page - 1) / page * page;
     if (!built || kept == 0) {
-        munmap(memory, REGION_CODE_LIMIT);
+        platform::releaseCodePages(memory, REGION_CODE_LIMIT);
         slots.clear();
         return nullptr;
     }
-    if (kept < REGION_CODE_LIMIT) munmap(static_cast<char*>(memory) + kept, REGION_CODE_LIMIT - kept);
-    if (mprotect(memory, kept, PROT_READ | PROT_EXEC) != 0) {
+    if (kept < REGION_CODE_LIMIT) platform::releaseCodePages(static_cast<char*>(memory) + kept, REGION_CODE_LIMIT - kept);
+    if (!platform::makeCodeExecutable(memory, kept)) {
         refused = true;
-        munmap(memory, kept);
         slots.clear();
         return nullptr;
     }

@@ -310,6 +310,17 @@ int64_t runCommand(const std::string& text);
 // A status of 0 becomes WRITE_FAILED when a file's last output could not be written.
 [[noreturn]] void exitProcess(int status);
 
+// ---- Memory for machine code -------------------------------------------------
+// Pages that are writable and not executable (nullptr when there are none),
+// then made read-and-execute and never writable again (false when the
+// system refuses executable memory: SELinux execmem, seccomp, a noexec
+// policy; the pages are then given back). releaseCodePages gives back
+// pages of either kind.
+void* takeCodePages(size_t bytes);
+bool makeCodeExecutable(void* pages, size_t bytes);
+void releaseCodePages(void* pages, size_t bytes);
+size_t pageSize();
+
 // ---- Test seam -------------------------------------------------------------
 // A test build may install a hook that the platform asks before every
 // write() and open() it makes (program files, standard output and error,
@@ -318,8 +329,8 @@ int64_t runCommand(const std::string& text);
 // returns 0 to let the call go ahead, an errno for the call to fail with,
 // or SHORT_WRITE for a write to take only part of its bytes. A normal run
 // has no hook; the test costs one predictable branch. The hook may be
-// called from a signal handler.
-enum class SystemCall { Write, Open, Read };
+// called from a signal handler. Exec: making code pages executable.
+enum class SystemCall { Write, Open, Read, Exec };
 constexpr int SHORT_WRITE = -1;
 using FaultHook = int (*)(SystemCall, int fd);
 extern FaultHook faultHook;

@@ -10,6 +10,8 @@
 //   read:N[:ERROR]    the N-th read of standard input or of a file fails
 //                     (EIO by default)
 //   alloc:N           the N-th allocation throws std::bad_alloc
+//   exec:N            the N-th request to make machine code executable
+//                     is refused (the native tier then compiles no more)
 //
 // A "+" at the end makes every later call of that kind fail too (a disk
 // that stays full, memory that stays exhausted). When the fault is
@@ -29,8 +31,8 @@
 
 namespace {
 
-enum Kind { WRITE, OPEN, READ, ALLOC, KINDS };
-const char* const KIND_NAMES[KINDS] = {"write", "open", "read", "alloc"};
+enum Kind { WRITE, OPEN, READ, ALLOC, EXEC, KINDS };
+const char* const KIND_NAMES[KINDS] = {"write", "open", "read", "alloc", "exec"};
 
 struct Plan {
     bool active = false;
@@ -80,6 +82,7 @@ int decide(Kind kind) {
 int hook(zarvex::platform::SystemCall call, int fd) {
     if (call == zarvex::platform::SystemCall::Write) return fd == 2 ? 0 : decide(WRITE);
     if (call == zarvex::platform::SystemCall::Read) return decide(READ);
+    if (call == zarvex::platform::SystemCall::Exec) return decide(EXEC) ? EACCES : 0;
     return decide(OPEN);
 }
 

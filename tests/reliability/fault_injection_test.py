@@ -140,7 +140,28 @@ FAULTS = [
     ("open refused", lambda n: f"open:{n}:EACCES"),
     ("read error", lambda n: f"read:{n}:EIO"),
     ("no descriptor", lambda n: f"open:{n}:EMFILE"),
+    ("executable memory refused", lambda n: f"exec:{n}"),
 ]
+
+# A loop hot enough for the native tier, whose code memory is refused.
+HOT_LOOP = "0 var s 0 var i i 5000 < while s i + 7 mod var s i 1 + var i i 5000 < endwhile s print\n"
+
+
+def refused_executable_memory():
+    """The run goes on interpreted, with the same output, and says so in
+    one line with --diagnostics."""
+    reference = run(["p.zvx"], HOT_LOOP, b"", None)
+    found = []
+    for args in (["p.zvx"], ["--diagnostics", "p.zvx"]):
+        status, out, err, _ = run(args, HOT_LOOP, b"", "exec:1+")
+        if b"zarvex-faults: exec 1" not in err:
+            continue  # a build without the native tier asks for none
+        if (status, out) != reference[:2]:
+            found.append(f"refused executable memory {args}: {status} {out!r}, not {reference[:2]!r}")
+        lines = err.count(b"no executable memory")
+        if lines != (1 if "--diagnostics" in args else 0):
+            found.append(f"refused executable memory {args}: {lines} lines about it on standard error: {err!r}")
+    return found
 
 
 def sweep(program, fault):
@@ -186,6 +207,7 @@ def main():
             failures += found
             if VERBOSE:
                 print(f"{program[0]:16} {fault[0]:28} {steps:5} steps, {len(found)} problems")
+    failures += refused_executable_memory()
     if failures:
         print("\n".join(failures[:200]))
         print(f"{len(failures)} problems in {total} runs with a fault")
