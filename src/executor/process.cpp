@@ -1429,7 +1429,12 @@ void runItems(void* const** table = nullptr) {
             if (loopWatch.dispatched) ++loopWatch.dispatched[original];
         } else {
             SPILL();
-            const Item* next = native::run(ip, sp, vars, original);
+            // The tier moves a copy: were the address of sp itself taken,
+            // the compiler would keep sp in memory across every call the
+            // loop makes (user-word calls 13% slower).
+            Value* top = sp;
+            const Item* next = native::run(ip, top, vars, original);
+            sp = top;
             FILL();
             if (next != ip) {
                 ip = next;
