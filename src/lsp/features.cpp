@@ -307,6 +307,35 @@ json documentSymbols(const Where& w) {
     return out;
 }
 
+json inlayHints(const Where& w, Position from, Position to) {
+    const Analysis& a = w.analysis;
+    json out = json::array();
+    if (w.files.empty() || a.program.depths.empty()) return out;
+    const std::vector<int32_t>& tokens = a.files[size_t(w.files[0])].tokens;
+    PositionWriter writer(*a.files[size_t(w.files[0])].lines, w.client.encoding);
+    auto first = std::lower_bound(tokens.begin(), tokens.end(), from.line + 1,
+                                  [&](int32_t t, int64_t line) { return a.program.tokens[size_t(t)].line < line; });
+    int32_t noted = -1;  // the token of the current line with the last depth
+    auto flush = [&] {
+        if (noted < 0) return;
+        const tools::Token& t = a.program.tokens[size_t(noted)];
+        out.push_back({{"position", position(writer.at(t.line, t.col + int32_t(t.text.size())))},
+                       {"label", "stack " + a.program.depths[size_t(a.itemOfToken[size_t(noted)])]},
+                       {"kind", 1},
+                       {"paddingLeft", true}});
+        noted = -1;
+    };
+    for (auto k = first; k != tokens.end(); ++k) {
+        const tools::Token& t = a.program.tokens[size_t(*k)];
+        if (t.line > to.line + 1) break;
+        if (noted >= 0 && a.program.tokens[size_t(noted)].line != t.line) flush();
+        int32_t item = a.itemOfToken[size_t(*k)];
+        if (item >= 0 && size_t(item) < a.program.depths.size() && !a.program.depths[size_t(item)].empty()) noted = *k;
+    }
+    flush();
+    return out;
+}
+
 json diagnostics(const Analysis& a, int32_t f, Encoding e, size_t limit) {
     const tools::Program& p = a.program;
     json out = json::array();

@@ -40,6 +40,9 @@ json completion(const Where& w, Position p);
 json definition(const Where& w, Position p);
 json references(const Where& w, Position p, bool withDefinitions);
 json documentSymbols(const Where& w);
+// The stack depth at the end of each line from `from` to `to`, where the
+// checker knows it: after the line's last word whose depth it knows.
+json inlayHints(const Where& w, Position from, Position to);
 
 // The diagnostics of file f of an analysis, at most `limit` of them (a
 // last one then says how many more there are).

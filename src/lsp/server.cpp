@@ -110,6 +110,7 @@ private:
     json onDefinition(const json& params);
     json onReferences(const json& params);
     json onSymbols(const json& params);
+    json onInlayHints(const json& params);
 };
 
 // The server whose URIs the answers use (there is one a process).
@@ -264,6 +265,7 @@ json Server::initialize(const json& params) {
         {"definitionProvider", true},
         {"referencesProvider", true},
         {"documentSymbolProvider", true},
+        {"inlayHintProvider", true},
     };
     json result = {{"capabilities", capabilities}, {"serverInfo", {{"name", "zarvex"}, {"version", "1.3"}}}};
     if (caps.contains("offsetEncoding")) result["offsetEncoding"] = utf8 ? "utf-8" : "utf-16";
@@ -306,6 +308,15 @@ json Server::onSymbols(const json& params) {
     return documentSymbols(w);
 }
 
+json Server::onInlayHints(const json& params) {
+    const Document* doc;
+    const Program* program;
+    Where w = where(params, doc, program);
+    const json& r = params.at("range");
+    return inlayHints(w, {r.at("start").at("line").get<int64_t>(), r.at("start").at("character").get<int64_t>()},
+                      {r.at("end").at("line").get<int64_t>(), r.at("end").at("character").get<int64_t>()});
+}
+
 Server::Handler Server::requestHandler(const std::string& method) const {
     static const std::map<std::string, Handler> handlers = {
         {"initialize", &Server::initialize},
@@ -315,6 +326,7 @@ Server::Handler Server::requestHandler(const std::string& method) const {
         {"textDocument/definition", &Server::onDefinition},
         {"textDocument/references", &Server::onReferences},
         {"textDocument/documentSymbol", &Server::onSymbols},
+        {"textDocument/inlayHint", &Server::onInlayHints},
     };
     auto h = handlers.find(method);
     return h == handlers.end() ? nullptr : h->second;

@@ -140,6 +140,15 @@ def request_cases(ws):
          lambda r: [(s["name"], s["kind"]) for s in r] == [("sq", 12), ("count", 13)]
          and r[0]["range"]["start"] == pos(MAIN, "def") and r[0]["range"]["end"] == pos(MAIN, "enddef", 0, 6)
          and r[0]["selectionRange"]["start"] == pos(MAIN, "sq dup")),
+        ("inlay hints give the depth after each line's last word that has one", "textDocument/inlayHint", main,
+         {"range": {"start": {"line": 0, "character": 0}, "end": {"line": 6, "character": 0}}},
+         lambda r: [(h["position"], h["label"]) for h in r] ==
+         [(pos(MAIN, "* enddef", 0, 1), "stack entry"), (pos(MAIN, "nl", 0, 2), "stack 0"),
+          (pos(MAIN, "count\n", 0, 5), "stack 0"), (pos(MAIN, "cube print", 0, 10), "stack 0"),
+          (pos(MAIN, "1 2", 0, 3), "stack 2")]),
+        ("inlay hints only in the range asked", "textDocument/inlayHint", main,
+         {"range": {"start": {"line": 3, "character": 0}, "end": {"line": 3, "character": 5}}},
+         lambda r: [h["label"] for h in r] == ["stack 0"]),
         ("the symbols of the included file", "textDocument/documentSymbol", lib, {},
          lambda r: [s["name"] for s in r] == ["cube"] and r[0]["detail"] == "( 1 -- 1 )"),
     ]
@@ -317,6 +326,9 @@ def check_any_text(ws):
                         check(f"{method} on text {version}", "result" in r, f"{r} for {text[:60]!r}")
             r = client.request("textDocument/documentSymbol", {"textDocument": {"uri": uri}}, timeout=30)
             check(f"symbols of text {version}", "result" in r, f"{r} for {text[:60]!r}")
+            whole = {"start": {"line": 0, "character": 0}, "end": {"line": len(lines), "character": 0}}
+            r = client.request("textDocument/inlayHint", {"textDocument": {"uri": uri}, "range": whole}, timeout=30)
+            check(f"inlay hints of text {version}", "result" in r, f"{r} for {text[:60]!r}")
         # Ten megabytes.
         big = ("def w dup * enddef 1 w print nl\n" * 330000)
         client.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": 1000},
@@ -362,6 +374,8 @@ def check_latency(ws):
             ("definition", "textDocument/definition", dict(doc, position=middle)),
             ("references", "textDocument/references", dict(doc, position=middle, context={"includeDeclaration": True})),
             ("symbols", "textDocument/documentSymbol", doc),
+            ("inlay hints", "textDocument/inlayHint", dict(doc, range={"start": {"line": 0, "character": 0},
+                                                                       "end": {"line": 5000, "character": 0}})),
         ]
         times = {}
         for name, method, params in requests:
