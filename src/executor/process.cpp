@@ -276,16 +276,18 @@ template <class X>
 
 template <class X>
 [[gnu::always_inline]] inline bool setInPlace(Value& s, int32_t p, X&& x) {
-    if (s.kind == Kind::List && x.isNumber()) {
+    if (s.kind == Kind::List) {
         ListObj* l = s.l;
         size_t k = size_t(uint32_t(p) - 1);  // positions 1 to the length; the rest below
-        if (l->refs == 1 && l->isPacked && x.isInt() && k < l->packed.size() - l->front) {
+        // The integer case first and on its own: it is the common one and
+        // every test added in front of it costs the sieves.
+        if (x.isInt() && l->isPacked && l->refs == 1 && k < l->packed.size() - l->front) {
             l->packed[l->front + k] = x.i;
             return true;
         }
         // A number (a float too) over a number in a list of values: the
         // element's bits change, nothing to release.
-        if (l->refs == 1 && !l->isPacked && k < l->items.size() - l->front) {
+        if (x.isNumber() && !l->isPacked && l->refs == 1 && k < l->items.size() - l->front) {
             Value& e = l->items[l->front + k];
             if (e.isNumber()) {
                 e.kind = x.kind;
