@@ -109,24 +109,10 @@ public:
     void run(int32_t k, const BlockTree& tree, State& s) {
         items_ = &p.lists[size_t(k)];
         tree_ = &tree;
-        leaves_.assign(size_t(tree.size()) + 1, 0);
-        // leaves_[i]: the items before position i that may leave a loop
-        // (calls, exitfor, exec), parts that never run (between two "else"
-        // words) left out.
-        std::vector<int32_t> unreachable(size_t(tree.size()) + 1, 0);
-        for (const BlockTree::Place& at : tree.places) {
-            if (at.word != BlockWord::If || at.firstElse == at.lastElse) continue;
-            ++unreachable[size_t(at.firstElse) + 1];
-            --unreachable[size_t(at.lastElse)];
-        }
-        int32_t skipped = 0;
-        for (int32_t i = 0; i < tree.size(); ++i) {
-            skipped += unreachable[size_t(i)];
-            const CheckItem& it = item(itemAt(i));
-            bool leaves = it.kind == ItemKind::User ||
-                          (it.kind == ItemKind::Word && (it.effect->rule == Rule::ExitFor || it.effect->rule == Rule::Exec));
-            leaves_[size_t(i) + 1] = leaves_[size_t(i)] + (leaves && skipped == 0);
-        }
+        if (leavesOf_.size() < p.lists.size()) leavesOf_.resize(p.lists.size());
+        std::vector<int32_t>& leaves = leavesOf_[size_t(k)];
+        if (leaves.empty()) countLeaves(tree, leaves);
+        leaves_ = &leaves;
         auto state = std::make_shared<State>(s);
         sequence(0, tree.size(), state);
         while (!tasks_.empty()) {
@@ -154,11 +140,33 @@ private:
     // The list being walked, its block tree and where loops may be left.
     const std::vector<int32_t>* items_ = nullptr;
     const BlockTree* tree_ = nullptr;
-    std::vector<int32_t> leaves_;
+    const std::vector<int32_t>* leaves_ = nullptr;
+    std::vector<std::vector<int32_t>> leavesOf_;  // by list, made at its first walk
     std::vector<Task> tasks_;
     size_t findingsSeen_ = 0, warnings_ = 0;
 
     void later(Task t) { tasks_.push_back(std::move(t)); }
+
+    // leaves[i]: the items before position i that may leave a loop (calls,
+    // exitfor, exec), parts that never run (between two "else" words) left
+    // out.
+    void countLeaves(const BlockTree& tree, std::vector<int32_t>& leaves) const {
+        leaves.assign(size_t(tree.size()) + 1, 0);
+        std::vector<int32_t> unreachable(tree.places.empty() ? 0 : size_t(tree.size()) + 1, 0);
+        for (const BlockTree::Place& at : tree.places) {
+            if (at.word != BlockWord::If || at.firstElse == at.lastElse) continue;
+            ++unreachable[size_t(at.firstElse) + 1];
+            --unreachable[size_t(at.lastElse)];
+        }
+        int32_t skipped = 0;
+        for (int32_t i = 0; i < tree.size(); ++i) {
+            if (!unreachable.empty()) skipped += unreachable[size_t(i)];
+            const CheckItem& it = item(itemAt(i));
+            bool leave = it.kind == ItemKind::User ||
+                         (it.kind == ItemKind::Word && (it.effect->rule == Rule::ExitFor || it.effect->rule == Rule::Exec));
+            leaves[size_t(i) + 1] = leaves[size_t(i)] + (leave && skipped == 0);
+        }
+    }
     int32_t itemAt(int32_t i) const { return (*items_)[size_t(i)]; }
 
     const CheckItem& item(int32_t k) const { return p.items[size_t(k)]; }
@@ -307,7 +315,7 @@ private:
     }
 
     bool mayLeaveLoop(int32_t o) const {
-        return leaves_[size_t(tree_->partner(o))] - leaves_[size_t(o) + 1] > 0;
+        return (*leaves_)[size_t(tree_->partner(o))] - (*leaves_)[size_t(o) + 1] > 0;
     }
 
     size_t warnings() {
