@@ -20,7 +20,16 @@ install(FILES ${CMAKE_BINARY_DIR}/zarvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 # share/doc/zarvex holds the README and what it links to, laid out as in
 # the sources so that its links work there: LICENSE, docs/, the editors'
 # README, and examples/ as a link to the installed examples.
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package's changelog in Debian's form (packaging/changelog), as
+# changelog.gz beside them.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/changelog
+  COMMAND ${GZIP_PROGRAM} -9 -n -f ${CMAKE_BINARY_DIR}/changelog
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
 install(FILES editors/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}/editors)
 file(RELATIVE_PATH ZARVEX_EXAMPLES_LINK /${CMAKE_INSTALL_DOCDIR} /${CMAKE_INSTALL_DATADIR}/zarvex/examples)
@@ -38,8 +47,11 @@ install(FILES ${CMAKE_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvex/examples)
 
 # The editor files, where the editors look for them (below /usr they are
-# found as they are; below another prefix see editors/README.md).
-set(ZARVEX_VIMFILES ${CMAKE_INSTALL_DATADIR}/vim/vimfiles)
+# found as they are; below another prefix see editors/README.md). Vim's
+# files form a package (pack/zarvex/start/zarvex), which every Vim since 8
+# loads from each folder of its 'packpath': the system's vimfiles there
+# (Debian's, Fedora's and Arch's /usr/share/vim/vimfiles), or ~/.vim.
+set(ZARVEX_VIMFILES ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/pack/zarvex/start/zarvex)
 foreach(part syntax ftdetect ftplugin)
   install(FILES editors/vim/${part}/zarvex.vim DESTINATION ${ZARVEX_VIMFILES}/${part})
 endforeach()
@@ -51,7 +63,8 @@ install(DIRECTORY editors/vscode/ DESTINATION ${CMAKE_INSTALL_DATADIR}/zarvex/ed
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zarvex)
 set(CPACK_PACKAGE_VENDOR "The Zarvex developers")
-set(CPACK_PACKAGE_CONTACT "The Zarvex developers")
+set(CPACK_PACKAGE_CONTACT "Zarvex maintainers <maintainers@users.noreply.c-seed-dfd78638.example>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interpreter for Zarvex, a small stack-based language")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Zarvex is a small stack-based (concatenative) language: a program is a\n"

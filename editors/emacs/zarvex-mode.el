@@ -119,6 +119,9 @@ otherwise at the first later token that ends with a quote."
      (1 font-lock-keyword-face) (2 font-lock-function-name-face))
     ("\\_<\\(var\\)[ \t\n]+\\(\\_<\\S-+\\)"
      (1 font-lock-builtin-face) (2 font-lock-variable-name-face))
+    ;; The words of blocks stand out from the other predefined words.
+    (,(regexp-opt '("if" "else" "endif" "while" "endwhile" "for" "endfor" "exitfor" "enddef") 'symbols)
+     . font-lock-keyword-face)
     (,(regexp-opt zarvex-predefined-words 'symbols) . font-lock-builtin-face)
     ("\\_<'\\(?:[^'\\\\]\\|\\\\[ntr\\\\\"']\\)'\\S-*" . font-lock-constant-face)
     ("\\_<{\\S-*" . font-lock-constant-face)

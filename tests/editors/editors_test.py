@@ -10,6 +10,8 @@ usage: editors_test.py ZARVEX EDITORS_DIR
 3. Vim and Emacs, run headless on a sample program, give each token the
    highlight group it should have (skipped with a message when the editor
    is not installed).
+4. The Vim recipe of editors/README.md works in a stock Vim with its
+   defaults (a new home without a vimrc).
 """
 import json
 import os
@@ -46,9 +48,11 @@ def word_lists(editors):
     vim = open(os.path.join(editors, "vim/syntax/zarvex.vim")).read()
     vim_words = []
     for line in vim.splitlines():
-        if line.startswith("syn keyword zarvexWord "):
+        # The predefined words, those of blocks in groups of their own; "def"
+        # is no predefined word but the start of a definition.
+        if re.match(r"syn keyword zarvex(Word|Conditional|Repeat|Define) ", line):
             vim_words += [w for w in line.split()[3:]
-                          if not re.match(r"nextgroup=|skip(white|nl|empty)$|contained$", w)]
+                          if not re.match(r"nextgroup=|skip(white|nl|empty)$|contained$|def$", w)]
     lists.append(("vim/syntax/zarvex.vim", vim_words))
 
     el = open(os.path.join(editors, "emacs/zarvex-mode.el")).read()
@@ -83,6 +87,12 @@ def vscode(editors):
     check(os.path.isfile(main), f"package.json names {package['main']}, which is missing")
     check("vscode-languageclient" in package.get("dependencies", {}), "package.json: the language client dependency")
     check("onLanguage:zarvex" in package.get("activationEvents", []), "package.json: started for Zarvex files")
+    check(package.get("license") == "MIT" and package.get("repository", {}).get("url"),
+          "package.json: the licence and repository fields")
+    licence = os.path.join(os.path.dirname(editors), "LICENSE")
+    check(os.path.isfile(os.path.join(folder, "LICENSE"))
+          and open(os.path.join(folder, "LICENSE")).read() == open(licence).read(),
+          "the extension's LICENSE is the project's")
     if shutil.which("node") and os.path.isfile(main):
         r = subprocess.run(["node", "--check", main], capture_output=True, text=True)
         check(r.returncode == 0, f"{package['main']} is no valid JavaScript: {r.stderr.strip()}")
@@ -103,12 +113,19 @@ def vscode(editors):
         ("character", ["'a'", "'\\n'", "'\"'"], ["''", "'ab'"]),
         ("definition", ["def square", "DEF x"], ["define x", "xdef y"]),
         ("variable", ["var x", "VAR total"], ["vars x"]),
+        ("control-words", ["if", "ELSE", "endif", "while", "endwhile", "for", "endfor", "exitfor", "enddef"],
+         ["iffy", "def", "dup", "xfor"]),
     ]
     for rule, good, bad in table:
         for token in good:
             check(whole(rule, token), f"grammar rule {rule} refuses {token!r}")
         for token in bad:
             check(not whole(rule, token), f"grammar rule {rule} accepts {token!r}")
+    order = [p.get("include") for p in grammar["patterns"]]
+    check("#control-words" in order and "#predefined-words" in order
+          and order.index("#control-words") < order.index("#predefined-words"),
+          "the control words come before the other predefined words")
+    check(repo["control-words"]["name"].startswith("keyword.control."), "control words are keyword.control")
     one_token = repo["string"]["patterns"][0]["match"]
     for token in ['"abc"', '"a\\tb"', '""', '"abc"def']:
         check(re.fullmatch(one_token, token), f"the one-token string pattern refuses {token!r}")
@@ -128,6 +145,7 @@ SAMPLE = [
     '5 var x "a string" "x\\ty" \'"\' {1,"a",{2}} 12abc 2else DUP dupx + +x',
     '"one /# two', 'three" swap #/ drop',
     'include lib.zvx',
+    'x 0 > IF 3 for drop endfor else 1 while 0 endwhile endif',
 ]
 EXPECT = [
     # line, token, occurrence, vim group, emacs face
@@ -137,7 +155,7 @@ EXPECT = [
     (2, "def", 1, "zarvexDefine", "font-lock-keyword-face"),
     (2, "square", 1, "zarvexDefName", "font-lock-function-name-face"),
     (2, "*", 1, "zarvexWord", "font-lock-builtin-face"),
-    (2, "enddef", 1, "zarvexWord", "font-lock-builtin-face"),
+    (2, "enddef", 1, "zarvexDefine", "font-lock-keyword-face"),
     (3, "5", 1, "zarvexNumber", "font-lock-constant-face"),
     (3, "var", 1, "zarvexWord", "font-lock-builtin-face"),
     (3, "x", 1, "zarvexVarName", "font-lock-variable-name-face"),
@@ -157,6 +175,13 @@ EXPECT = [
     (5, "swap", 1, "zarvexWord", "font-lock-builtin-face"),
     (5, "#/", 1, "", None),
     (6, "include", 1, "zarvexInclude", "font-lock-preprocessor-face"),
+    (7, "IF", 1, "zarvexConditional", "font-lock-keyword-face"),
+    (7, "for", 1, "zarvexRepeat", "font-lock-keyword-face"),
+    (7, "drop", 1, "zarvexWord", "font-lock-builtin-face"),
+    (7, "endfor", 1, "zarvexRepeat", "font-lock-keyword-face"),
+    (7, "else", 1, "zarvexConditional", "font-lock-keyword-face"),
+    (7, "while", 1, "zarvexRepeat", "font-lock-keyword-face"),
+    (7, "endif", 1, "zarvexConditional", "font-lock-keyword-face"),
 ]
 
 
@@ -205,6 +230,47 @@ qall!
     check(got[1] == "/# %s #/", f"vim: commentstring {got[1]!r}")
     for (l, t, n, group, _), g in zip(probes, got[2:]):
         check(g == group, f"vim: {t!r} on line {l} is {g!r}, want {group!r}")
+
+
+VIM_PACKAGE = "/usr/local/share/vim/vimfiles/pack/zarvex/start/zarvex"
+
+
+def vim_recipe_check(editors, scratch):
+    """The README's recipe for Vim, in a new home of a stock Vim: no vimrc, so
+    Vim's defaults.vim turns filetype detection and syntax on by itself."""
+    vim = shutil.which("vim")
+    if not vim:
+        return
+    readme = open(os.path.join(editors, "README.md")).read()
+    recipe = [l.strip() for l in readme.splitlines() if re.match(r"\s+(mkdir -p ~/\.vim|ln -s \S*/pack/zarvex)", l)]
+    check(len(recipe) == 2 and VIM_PACKAGE in recipe[1], f"editors/README.md: the Vim recipe {recipe}")
+    if len(recipe) != 2:
+        return
+    home = os.path.join(scratch, "home")
+    os.mkdir(home)
+    env = dict(os.environ, HOME=home)
+    # The installed package folder is laid out as editors/vim.
+    script = "\n".join(recipe).replace(VIM_PACKAGE, os.path.join(editors, "vim"))
+    r = subprocess.run(["sh", "-ec", script], env=env, capture_output=True, text=True)
+    check(r.returncode == 0, f"the Vim recipe fails: {r.stderr}")
+    sample = os.path.join(scratch, "recipe.zvx")
+    with open(sample, "w") as f:
+        f.write("def square dup * enddef\n3 square if 1 endif\n")
+    result = os.path.join(scratch, "recipe.out")
+    probe = os.path.join(scratch, "recipe.vim")
+    with open(probe, "w") as f:
+        f.write(f"""let out = [&filetype, exists('g:syntax_on'), &commentstring]
+for [l, c] in [[1, 12], [2, 10], [1, 1]]
+  call add(out, synIDattr(synID(l, c, 1), 'name'))
+endfor
+call writefile(out, '{result}')
+qall!
+""")
+    subprocess.run([vim, "--not-a-term", "-X", "-i", "NONE", "-S", probe, sample], env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    got = open(result).read().split("\n") if os.path.exists(result) else []
+    check(got[:6] == ["zarvex", "1", "/# %s #/", "zarvexWord", "zarvexConditional", "zarvexDefine"],
+          f"stock Vim after the README's recipe: {got}")
 
 
 def emacs_check(editors, scratch):
@@ -259,6 +325,7 @@ def main(argv):
     vscode(editors)
     with tempfile.TemporaryDirectory() as scratch:
         vim_check(editors, scratch)
+        vim_recipe_check(editors, scratch)
         emacs_check(editors, scratch)
     print(f"{len(failures)} failed" if failures else "editors: ok")
     return 1 if failures else 0

@@ -10,6 +10,7 @@ copyright file, the man page compressed), then unpacks it and runs the
 interpreter from it. Exits with 77 (skipped) when cpack or dpkg-deb is
 not installed.
 """
+import gzip
 import os
 import re
 import shutil
@@ -67,6 +68,8 @@ def main(argv):
             check("libreadline" in depends, f"a readline build depends on readline: {depends!r}")
         for field in ("Maintainer", "Section", "Description"):
             check(fields.get(field), f"{field} field present")
+        check(re.fullmatch(r"[^<>]+ <[^@<>\s]+@[^@<>\s]+\.[^@<>\s]+>", fields.get("Maintainer", "")),
+              f"Maintainer is a name and an e-mail address: {fields.get('Maintainer')!r}")
 
         # The package holds what an install below /usr holds, no more, no less.
         stage = os.path.join(scratch, "stage")
@@ -83,7 +86,7 @@ def main(argv):
         for path in ("/usr/bin/zarvex", "/usr/share/man/man1/zarvex.1.gz", "/usr/share/doc/zarvex/copyright",
                      "/usr/share/doc/zarvex/LICENSE", "/usr/share/doc/zarvex/docs/guide.md",
                      "/usr/share/doc/zarvex/examples", "/usr/share/zarvex/examples/tour.zvx",
-                     "/usr/share/vim/vimfiles/syntax/zarvex.vim"):
+                     "/usr/share/vim/vimfiles/pack/zarvex/start/zarvex/syntax/zarvex.vim"):
             check(path in got, f"package holds {path}")
         check("/usr/share/man/man1/zarvex.1" not in got, "the man page is only there compressed")
         check(re.search(r"^-rwxr-xr-x root/root .* \./usr/bin/zarvex$", listing, re.M),
@@ -97,6 +100,13 @@ def main(argv):
                                                   os.path.join(unpacked, "usr/share/doc/zarvex/copyright"))
         check(man_ok, "the packaged zarvex.1.gz holds the man page")
         check(licence_ok, "the packaged copyright file holds the licence")
+        # The changelog in Debian's form: this version first, signed by the maintainer.
+        changelog = os.path.join(unpacked, "usr/share/doc/zarvex/changelog.gz")
+        text = gzip.open(changelog, "rt").read() if os.path.isfile(changelog) else ""
+        check(text.startswith(f"zarvex ({version}) "), f"changelog.gz begins with this version: {text[:60]!r}")
+        check(re.search(r"^ -- " + re.escape(fields.get("Maintainer", "?")) + r"  \w{3}, \d\d \w{3} \d{4} ", text, re.M),
+              "changelog.gz is signed by the maintainer with a date")
+        check(os.path.isfile(os.path.join(unpacked, "usr/share/doc/zarvex/CHANGELOG.md")), "the package holds CHANGELOG.md")
         examples = os.path.join(unpacked, "usr/share/doc/zarvex/examples")
         check(os.path.isfile(os.path.join(examples, "tour.zvx")), "the documentation's examples/ leads to them")
     print(f"{len(failures)} failed" if failures else "package: ok")

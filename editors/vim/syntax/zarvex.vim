@@ -13,23 +13,27 @@ endif
 syn case ignore
 syn iskeyword 33-255
 
-" The predefined words ("var" is one of them, listed with its name below).
+" The predefined words; the words of blocks have groups of their own, and
+" "var" is listed with its name below.
 syn keyword zarvexWord != * + - . / < <= == > >= _platform _version abs and
 syn keyword zarvexWord arccos arcsin arctan argument bit>int bitand bitnot
 syn keyword zarvexWord bitor bitxor chain clear cls cmd cos date del drop dup
-syn keyword zarvexWord else enddef endfor endif endwhile exec exitfor false
-syn keyword zarvexWord fclose fgets find flatten flush fopen for fputs get
-syn keyword zarvexWord getid head if inf input int int>bit len log lower max
+syn keyword zarvexWord exec false fclose fgets find flatten flush fopen fputs
+syn keyword zarvexWord get getid head inf input int int>bit len log lower max
 syn keyword zarvexWord min mod msec nan neg nip nl not number? or over pi
 syn keyword zarvexWord power print pstack put quit rand repeat reverse rot set
 syn keyword zarvexWord sign sin sleep slice sort split sqrt stklen string?
 syn keyword zarvexWord subst sum swap tail tan time tochar tolist tonum tostr
-syn keyword zarvexWord trim true upper while xor
+syn keyword zarvexWord trim true upper xor
+" Blocks: the conditional, the loops and the end of a definition.
+syn keyword zarvexConditional if else endif
+syn keyword zarvexRepeat while endwhile for endfor exitfor
 syn keyword zarvexWord var nextgroup=zarvexVarName skipwhite skipnl
 syn match zarvexVarName /\S\+/ contained
 
 " def NAME ... enddef
 syn keyword zarvexDefine def nextgroup=zarvexDefName skipwhite skipnl
+syn keyword zarvexDefine enddef
 syn match zarvexDefName /\S\+/ contained
 
 " Literals. A token that begins with a number is a number whatever follows
@@ -53,6 +57,8 @@ syn match zarvexInclude /^include.*$/
 syn match zarvexShebang /\%^#!.*$/
 
 hi def link zarvexWord      Statement
+hi def link zarvexConditional Conditional
+hi def link zarvexRepeat    Repeat
 hi def link zarvexDefine    Define
 hi def link zarvexDefName   Function
 hi def link zarvexVarName   Identifier
