@@ -145,11 +145,13 @@ def write_manual(source, out):
             page = manual_page(f.read(), name[:-3])
         with open(os.path.join(folder, name[:-3] + ".html"), "w", encoding="utf-8") as f:
             f.write(page)
-    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
-        page = manual_page(f.read(), "README")
-    with open(os.path.join(folder, "README.html"), "w", encoding="utf-8") as f:
-        f.write(page)
-    index = "\n".join(f"- [{n[:-3]}]({n})" for n in ["README.md"] + names)
+    top = ["README.md", "CHANGELOG.md"]  # the pages of the sources' own folder
+    for name in top:
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            page = manual_page(f.read(), name[:-3])
+        with open(os.path.join(folder, name[:-3] + ".html"), "w", encoding="utf-8") as f:
+            f.write(page)
+    index = "\n".join(f"- [{n[:-3]}]({n})" for n in top + names)
     with open(os.path.join(folder, "index.html"), "w", encoding="utf-8") as f:
         f.write(manual_page("# The Zarvex manual\n\n" + index, "Manual"))
 
