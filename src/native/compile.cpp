@@ -369,6 +369,8 @@ private:
         push(h);
     }
 
+    void countPass() { add(qword[r15 + offsetof(Context, passes)], 1); }
+
     // A back edge: a signal's request leaves there. The fuzzing build
     // bounds every run by the items the interpreter runs, so there its
     // code leaves at every back edge.
@@ -720,6 +722,7 @@ bool Compiler::item(const Item& it, Does does) {
                 const Item& block = r_.list[next];
                 bool own = closer && next == r_.end;
                 if (closer) safePoint(leave());
+                if (own) countPass();
                 Label& to = itemLabel(own ? r_.first : next + block.jump);
                 if (compareAndBranch(conditionOf(does), closer, to, own)) {
                     if (own) jmp(leaveAt(next + 1), T_NEAR);
@@ -796,6 +799,7 @@ bool Compiler::item(const Item& it, Does does) {
         case Does::Endwhile: {
             safePoint(leave());
             bool own = item_ == r_.end;
+            if (own) countPass();
             branchOnTop(true, itemLabel(own ? r_.first : item_ + it.jump), own);
             if (own) jmp(leaveAt(item_ + 1), T_NEAR);
             return true;
@@ -832,6 +836,7 @@ bool Compiler::item(const Item& it, Does does) {
                 flush();
                 headKept_ = head_.size() == 1;
             }
+            countPass();
             mov(dword[r14 + counter], edx);
             movsxd(gpr(head_.back()), edx);
             cache_ = head_;

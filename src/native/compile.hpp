@@ -23,13 +23,14 @@ struct Region {
 
 // What the compiled code is given and gives back: the data stack's top (its
 // top value written back; moved on where the code leaves), the variable
-// table, the loop's frame on rstack (counting loops) and how far the stack
-// may grow.
+// table, the loop's frame on rstack (counting loops), how far the stack
+// may grow, and how often the code reached the loop's back edge.
 struct Context {
     Value* sp;
     Value* vars;
     ForFrame* frame;
     Value* roomLimit;
+    uint64_t passes;  // counted by the code at the loop's own back edge
 };
 
 // The code returns the 0-based position of the item to go on at, with

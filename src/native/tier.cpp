@@ -29,6 +29,7 @@ struct Loop {
     int32_t compilations = 0;
     uint64_t entries = 0;
     uint64_t bails = 0;  // runs that went straight back to the back edge's own operation
+    uint64_t passes = 0;  // back edges the code reached
 };
 
 std::unordered_map<const Item*, Loop>& loops() {
@@ -120,7 +121,7 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative) {
         Region r{};
         if (!loopAt(list, k, r)) continue;
         Item* at = &list[k];
-        Loop& l = loops()[at] = Loop{r, at->op, at->code, nullptr, {}, {}, false, 0, 0, 0, 0};
+        Loop& l = loops()[at] = Loop{r, at->op, at->code, nullptr, {}, {}, false, 0, 0, 0, 0, 0};
         at->op = OP_NATIVE;
         at->code = codeOfNative;
         if (settings.mode == Mode::All) compile(at, l);
@@ -160,9 +161,10 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     }
     int32_t resume = l.region.at;
     if (ready) {
-        Context c{sp, vars, frame, stack.limit - CACHE_VALUES};
+        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0};
         resume = l.compiled(&c);
         sp = c.sp;
+        l.passes += c.passes;
         ++l.entries;
         ++counters.entries;
         if (resume & SPECULATION_FAILED) {
@@ -178,6 +180,10 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
         }
     }
     if (resume == l.region.at && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
+    // A loop whose code leaves before the back edge most times (a call or
+    // a list in every pass) costs its way in and out for little: it goes
+    // back to the interpreter.
+    if (l.entries == 512 && l.passes < l.entries / 2 && settings.mode != Mode::All) giveUp(at, l);
     return l.region.list + resume;
 }
 
