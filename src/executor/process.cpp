@@ -299,6 +299,28 @@ template <class X>
     return setInPlaceGeneral(s, p, std::forward<X>(x));
 }
 
+// «x x» at ip where the second read may move: x's list or string, when
+// only x holds it, lent to the stack at sp[0] and sp[1] (two holders),
+// and x's slot marked lent.
+[[gnu::noinline]] bool lendTwice(const Item* ip, Value* sp, Value& v) {
+    if (ip[1].varOffset != ip->varOffset || !v.isSeq() || holders(v) != 1) return false;
+    lendVariable(ip[1].number, false);
+    ++v.heap()->refs;
+    sp[0].kind = sp[1].kind = v.kind;
+    sp[0].bits = sp[1].bits = v.bits;
+    v.kind = LENT;
+    v.bits = 0;
+    return true;
+}
+
+// A packed list b appended to a, packed or empty: integers stay packed.
+[[gnu::noinline]] void chainPacked(Value& a, const Value& b) {
+    if (!a.isPackedList()) a = Value::packedList(0, 0);
+    const std::vector<int32_t>& ints = b.packedInts();
+    std::vector<int32_t>& to = a.mutPacked();
+    to.insert(to.end(), ints.begin(), ints.end());
+}
+
 // «a b chain» in place on the stack's values a and b, at sp[-2] and sp[-1]:
 // c, a appended with b, keeps a's kind. False, with nothing changed, for
 // the cases the handler takes.
@@ -313,6 +335,8 @@ inline bool chainInPlace(Value* sp) {
             a.mutPacked().push_back(b.i);
         } else if (b.isNumber()) {
             a.mutList().push_back(b);
+        } else if (b.isPackedList() && (a.isPackedList() || a.l->length() == 0) && a.l != b.l) {
+            chainPacked(a, b);
         } else if (b.isList()) {
             if (&a.listItems() == &b.listItems()) return false;
             std::vector<Value>& items = a.mutList();
@@ -748,6 +772,22 @@ void runItems(void* const** table = nullptr) {
         if (ip->op == OP_VAR_COPY) goto op_pushvar;
         goto op_takevar;
     }
+
+    // «x x», the second read moving x's value («xs xs i get nip 2 * i set
+    // var xs»): the loan begins at the first read, so that once the second
+    // copy is gone the first is the stack's alone and changes in place. The
+    // first read's value may change before the store, so the loan keeps
+    // the old contents in the journal.
+    op_var_takevar:
+        if (limit - sp >= 2) {
+            SPILL();
+            if (lendTwice(ip, sp, SLOT(*ip))) {
+                sp += 2;
+                FILL();
+                SKIP(2);
+            }
+        }
+        goto op_pushvar;
 
     // «v a b set var v»: when b is a position inside the list (or a string
     // and a a character code) in v, a replaces that element in place; the

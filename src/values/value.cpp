@@ -34,6 +34,36 @@ void refill(size_t pool) {
     }
 }
 
+// Packed lists freed with a short vector wait here, vector and all, for
+// the next packed list made: a loop that makes and drops short lists of
+// integers (a slice, a reversed prefix) then allocates nothing.
+constexpr size_t SPARE_LISTS = 8;
+constexpr size_t SPARE_CAPACITY = 64;
+ListObj* spareLists[SPARE_LISTS];
+size_t spareCount = 0;
+
+// For a packed list only.
+bool keptAsSpare(ListObj* obj) {
+    if (spareCount == SPARE_LISTS || obj->packed.capacity() > SPARE_CAPACITY || obj->items.capacity() != 0)
+        return false;
+    obj->packed.clear();
+    obj->front = 0;
+    spareLists[spareCount++] = obj;
+    return true;
+}
+
+// An empty packed list held once.
+ListObj* newPackedObj() {
+    if (spareCount == 0) {
+        ListObj* obj = new ListObj;
+        obj->isPacked = true;
+        return obj;
+    }
+    ListObj* obj = spareLists[--spareCount];
+    obj->refs = 1;
+    return obj;
+}
+
 }  // namespace
 
 void* takeBlock(size_t size) {
@@ -73,13 +103,30 @@ Value Value::list(std::vector<Value> items) {
     return r;
 }
 
-Value Value::packedList(size_t n, int32_t v) {
+namespace {
+
+template <class... A>
+Value packedFrom(size_t room, A... assigned) {
+    ListObj* obj = newPackedObj();
+    try {
+        if (obj->packed.capacity() < room) obj->packed.reserve(room);
+        obj->packed.assign(assigned...);
+    } catch (...) {
+        delete obj;
+        throw;
+    }
     Value r;
-    r.l = new ListObj;
+    r.l = obj;
     r.kind = Kind::List;
-    r.l->packed.assign(n, v);
-    r.l->isPacked = true;
     return r;
+}
+
+}  // namespace
+
+Value Value::packedList(size_t n, int32_t v) { return packedFrom(0, n, v); }
+
+Value Value::packedList(const int32_t* first, const int32_t* last, size_t room) {
+    return packedFrom(room, first, last);
 }
 
 void ListObj::closeFront() const {
@@ -116,11 +163,15 @@ std::vector<Value>& Value::unshareList() {
 }
 
 std::vector<int32_t>& Value::unsharePacked() {
-    std::unique_ptr<ListObj> copy(new ListObj);
-    copy->packed = l->packed;
-    copy->isPacked = true;
+    ListObj* copy = newPackedObj();
+    try {
+        copy->packed = l->packed;
+    } catch (...) {
+        delete copy;
+        throw;
+    }
     --l->refs;
-    l = copy.release();
+    l = copy;
     return l->packed;
 }
 
@@ -142,16 +193,22 @@ void Value::freeList(ListObj* first) noexcept {
     while (pending) {
         ListObj* obj = pending;
         pending = reinterpret_cast<ListObj*>(uintptr_t(obj->refs));
-        for (Value& v : obj->items) {
-            if (v.kind != Kind::List) continue;
-            ListObj* child = v.l;
-            v.kind = Kind::Int;  // detached: destroying obj leaves child alone
-            v.bits = 0;
+        Value* v = obj->items.data();
+        Value* end = v + obj->items.size();
+        if (v == end) {  // nothing inside to free: a packed list may be kept
+            if (!(obj->isPacked && keptAsSpare(obj))) delete obj;
+            continue;
+        }
+        do {
+            if (v->kind != Kind::List) continue;
+            ListObj* child = v->l;
+            v->kind = Kind::Int;  // detached: destroying obj leaves child alone
+            v->bits = 0;
             if (--child->refs == 0) {
                 child->refs = size_t(reinterpret_cast<uintptr_t>(pending));
                 pending = child;
             }
-        }
+        } while (++v != end);
         delete obj;
     }
 }

@@ -167,6 +167,8 @@ struct alignas(8) Value {
     // The packed form: a list of n copies of v, and writable access to the
     // integers of an unshared packed list.
     static Value packedList(size_t n, int32_t v);
+    // The integers first to last, with room for at least `room` of them.
+    static Value packedList(const int32_t* first, const int32_t* last, size_t room = 0);
     bool isPackedList() const { return kind == Kind::List && l->isPacked; }
     // The integers of a packed list, to read.
     const std::vector<int32_t>& packedInts() const {

@@ -174,6 +174,9 @@ void rever() {
     if (s.isStr()) {
         std::string& b = s.mutStr();
         std::reverse(b.begin(), b.end());
+    } else if (s.isPackedList()) {
+        std::vector<int32_t>& ints = s.mutPacked();
+        std::reverse(ints.begin(), ints.end());
     } else {
         std::vector<Value>& items = s.mutList();
         std::reverse(items.begin(), items.end());

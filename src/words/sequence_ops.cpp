@@ -133,6 +133,13 @@ Value sliceRange(const Value& seq, int64_t first, int64_t last) {
     if (seq.isNumber()) failSubscriptAtom();
     SliceBounds b = resolveSlice(seq.seqLength(), first, last);
     if (seq.isStr()) return Value::str(seq.strBytes().substr(b.begin, b.end - b.begin));
+    if (seq.isPackedList()) {
+        // A piece of a short list gets room for all of it: the pieces of
+        // one are often chained back together.
+        const std::vector<int32_t>& ints = seq.packedInts();
+        size_t room = ints.size() <= 64 ? ints.size() : 0;
+        return Value::packedList(ints.data() + b.begin, ints.data() + b.end, room);
+    }
     const std::vector<Value>& items = seq.listItems();
     return Value::list(std::vector<Value>(items.begin() + std::ptrdiff_t(b.begin),
                                           items.begin() + std::ptrdiff_t(b.end)));
@@ -161,6 +168,8 @@ Value insertItem(Value seq, size_t k, Value v) {
         s.insert(s.begin() + std::ptrdiff_t(k), char(v.i));
         return seq;
     }
+    if (v.isInt() && seq.isList() && !seq.isPackedList() && seq.l->length() == 0)
+        seq = Value::packedList(0, 0);  // integers put into an empty list are held packed
     if (seq.isPackedList() && v.isInt()) {
         std::vector<int32_t>& ints = seq.mutPacked();
         ints.insert(ints.begin() + std::ptrdiff_t(k), v.i);
