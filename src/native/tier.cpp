@@ -182,8 +182,10 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     if (resume == l.region.at && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
     // A loop whose code leaves before the back edge most times (a call or
     // a list in every pass) costs its way in and out for little: it goes
-    // back to the interpreter.
-    if (l.entries == 512 && l.passes < l.entries / 2 && settings.mode != Mode::All) giveUp(at, l);
+    // back to the interpreter. Every entry starts at the back edge and
+    // counts that pass, so a loop that never goes round inside its code
+    // has one pass an entry.
+    if (l.entries == 512 && l.passes < l.entries + l.entries / 2 && settings.mode != Mode::All) giveUp(at, l);
     return l.region.list + resume;
 }
 
