@@ -24,6 +24,8 @@ enum class OpCondition : uint8_t {
     Slot,     // a structured "endfor" whose body begins with «var j»
     Dropped,  // ... with "drop"
     Added,    // ... with "+"
+    ToList,   // the word "tolist"
+    For,      // the word "for"
 };
 
 struct OpToken {
@@ -79,6 +81,7 @@ constexpr OpCondition conditionNamed(const char* s, int n) {
         {"float", OpCondition::Float},   {"lit", OpCondition::Lit},       {"read", OpCondition::Read},
         {"linked", OpCondition::Linked}, {"var", OpCondition::Var},       {"slot", OpCondition::Slot},
         {"dropped", OpCondition::Dropped}, {"added", OpCondition::Added},
+        {"tolist", OpCondition::ToList},   {"for", OpCondition::For},
     };
     for (const Named& c : names)
         if (sameText(s, n, c.name)) return c.c;

@@ -139,6 +139,8 @@
     X(OP_VAR_COPY, op_var_copy, "pushvar:read setvar", OP_PUSHVAR, "«x var y» with a number in x")             \
     X(OP_TAKEVAR_COPY, op_takevar_copy, "takevar:read setvar", OP_TAKEVAR,                                      \
       "«x var y» with a number in x, x a moving read")                                                        \
+    X(OP_RANGE_FOR, op_range_for, "push:int call:tolist call:for", OP_PUSHNUM,                             \
+      "«2 tolist for» or «3 tolist for» on numbers: the loop over them without their list")                  \
     X(OP_VAR_TAKEVAR, op_var_takevar, "pushvar:read takevar", OP_PUSHVAR,                                       \
       "«x x» whose second read moves: x's list or string lent to the stack, held twice")                     \
     X(OP_VAR_LIT_CMP_IF_STATIC, op_var_lit_cmp_if_static, "pushvar:read lit_cmp_if_static", OP_PUSHVAR,        \

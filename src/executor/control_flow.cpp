@@ -73,6 +73,23 @@ void myendwhile() {
     if (again) platform::checkSafePoint();
 }
 
+namespace {
+
+// The loop of the "for" at pitem begins with its frame's counter, which
+// replaces the top.
+void beginLoop(ForFrame f) {
+    f.list = items;
+    uint8_t into = pitem < itemCount ? nextCountGoes(items[pitem]) : NEXT_PUSHED;
+    if (into == NEXT_INTO_SLOT) f.counterSlot = items[pitem].number;
+    if ((uint8_t(f.counter.kind) | uint8_t(f.limit.kind) | uint8_t(f.step.kind)) == uint8_t(Kind::Int) && f.step.i != 0)
+        f.stepping = uint8_t((f.step.i > 0 ? STEP_UP : STEP_DOWN) | into);
+    Value first = f.counter;
+    rstack.push_back(std::move(f));
+    stack.back() = std::move(first);
+}
+
+}  // namespace
+
 // n -- i, or range -- i : counts from 1 to n, or over {start, limit[, step]}.
 void myfor() {
     const Value& x = top();
@@ -84,14 +101,15 @@ void myfor() {
         f.limit = x.seqAt(1);
         if (n == 3) f.step = x.seqAt(2);
     }
-    f.list = items;
-    uint8_t into = pitem < itemCount ? nextCountGoes(items[pitem]) : NEXT_PUSHED;
-    if (into == NEXT_INTO_SLOT) f.counterSlot = items[pitem].number;
-    if ((uint8_t(f.counter.kind) | uint8_t(f.limit.kind) | uint8_t(f.step.kind)) == uint8_t(Kind::Int) && f.step.i != 0)
-        f.stepping = uint8_t((f.step.i > 0 ? STEP_UP : STEP_DOWN) | into);
-    Value first = f.counter;
-    rstack.push_back(std::move(f));
-    stack.back() = std::move(first);
+    beginLoop(std::move(f));
+}
+
+// start limit [step] -- i : «2 tolist for» or «3 tolist for» on numbers,
+// the "for" at pitem, the list never made.
+void forOverNumbers(int n) {
+    ForFrame f{at(-n), at(-n + 1), n == 3 ? at(-1) : Value::integer(1), pitem};
+    stack.resize(stack.size() - size_t(n - 1));
+    beginLoop(std::move(f));
 }
 
 // -- i, or -- : steps the counter; goes on with it pushed, or ends the loop.

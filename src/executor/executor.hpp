@@ -140,6 +140,7 @@ void myendif();
 void mywhile();
 void myendwhile();
 void myfor();
+void forOverNumbers(int n);
 void myendfor();
 void exitfor();
 void ended();  // "quit"

@@ -18,6 +18,7 @@
 #include "core/operation_table.hpp"
 #include "core/state.hpp"
 #include "executor/executor.hpp"
+#include "words/conversions.hpp"
 #include "words/numeric.hpp"
 
 namespace zarvex {
@@ -90,6 +91,8 @@ bool holds(OpCondition c, const std::vector<Item>& list, size_t k) {
             const Item* first = bodyStart(list, k);
             return first && first->op == OP_DROP;
         }
+        case OpCondition::ToList: return it.kind == WORD && it.handler == tolist;
+        case OpCondition::For: return it.kind == WORD && it.handler == myfor;
         case OpCondition::Added: {
             const Item* first = bodyStart(list, k);
             return first && first->op == OP_ADD;

@@ -778,6 +778,18 @@ void runItems(void* const** table = nullptr) {
     // copy is gone the first is the stack's alone and changes in place. The
     // first read's value may change before the store, so the loan keeps
     // the old contents in the journal.
+    // «2 tolist for», «3 tolist for»: on numbers, the loop over them with
+    // no list made (nothing else sees it).
+    op_range_for:
+        if (tk <= FLOAT && kindOf(sp[-2]) <= FLOAT &&
+            (ip->payload.i == 2 || (ip->payload.i == 3 && kindOf(sp[-3]) <= FLOAT))) {
+            ip += 2;
+            HAND_OVER();
+            forOverNumbers(ip[-2].payload.i);
+            TAKE_BACK_AND_GO_ON();
+        }
+        goto op_pushnum;
+
     op_var_takevar:
         if (limit - sp >= 2) {
             SPILL();

@@ -438,6 +438,12 @@ TEST(FastPaths, EveryOperationIsReached) {
                         // Numbers over numbers in a list of values; over a list, and past the end.
                         "{1.5,2,\"s\"} var v v 0.25 1 set var v v 7 2 set var v v print",
                         "{{1},2.5} var v v 0.5 1 set var v v print", "{1.5} var v v 0.5 0 set var v v 0.5 2 set var v"}},
+        {"range_for", {"0 3 5 2 tolist for + endfor 0 10 1 -3 3 tolist for + endfor pstack",
+                       "2 5 2 tolist for var j j print endfor 0.5 2 2 tolist for print endfor 1 3 0.5 3 tolist for print endfor",
+                       "4 1 2 tolist for print endfor 1 3 2 tolist for dup 2 == if exitfor endif print endfor",
+                       // Not numbers, another count, too few values, a failure in the body.
+                       "\"a\" 3 2 tolist for print endfor", "1 2 3 4 4 tolist for print endfor", "5 2 tolist for",
+                       "1 3 2 tolist for 0 / endfor", "2 tolist for"}},
         {"var_takevar", {"{1.5,2} var a a a 1 get nip 2 * 1 set var a a print",
                          "\"ab\" var s s s 1 get nip 1 + 1 set var s s print",
                          // Held elsewhere too, a number, a failure before and after the change.
