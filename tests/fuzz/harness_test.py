@@ -103,7 +103,10 @@ def scratch_removed(tmp):
     for sig in (signal.SIGKILL, signal.SIGSEGV, signal.SIGABRT):
         fifo = os.path.join(tmp, "held")
         os.mkfifo(fifo)
-        p = subprocess.Popen([REPLAY, fifo], env=dict(os.environ, TMPDIR=tmp),
+        # A sanitizer's build would take the signal for a crash of its own
+        # and exit 1: it is told to leave SEGV and ABRT to their default.
+        asan = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "handle_segv=0:handle_abort=0") if o)
+        p = subprocess.Popen([REPLAY, fifo], env=dict(os.environ, TMPDIR=tmp, ASAN_OPTIONS=asan),
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         made = wait_for(lambda: scratch_folders(tmp))
         check(made, f"{sig.name}: no scratch folder in TMPDIR")
