@@ -169,6 +169,10 @@ private:
     std::vector<Does> does_;
     Label epilogue_;
     int32_t item_ = 0;  // the item being compiled
+    // Set when a conversion found its value moved to memory by the
+    // allocation it needed: the code is not used and the loop stays
+    // interpreted.
+    bool lost_ = false;
 
     Does doesAt(int32_t k) const { return k <= r_.end ? does_[size_t(k - r_.first)] : Does::Other; }
     Label& itemLabel(int32_t k) { return labels_[size_t(k - r_.first)]; }
@@ -186,6 +190,16 @@ private:
     static Reg32 gpr32(const Held& h) { return Reg32(h.reg); }
     static Xmm xmm(const Held& h) { return Xmm(h.reg); }
 
+    bool freeRegister(bool integer) const {
+        if (integer) {
+            for (int g : CACHE_GPR)
+                if (!inUse(true, g)) return true;
+        } else {
+            for (int x : CACHE_XMM)
+                if (!inUse(false, x)) return true;
+        }
+        return false;
+    }
     bool inUse(bool integer, int reg) const {
         for (const Held& h : cache_)
             if (h.integer == integer && h.reg == reg) return true;
@@ -309,6 +323,10 @@ private:
         Held h = fromTop(k);
         if (!h.integer) return xmm(h);
         Held x = allocate(false);
+        if (k >= cache_.size()) {  // allocate moved the value itself to memory
+            lost_ = true;
+            return xmm(x);
+        }
         Held& e = fromTop(k);  // allocate may have moved the bottom to memory
         cvtsi2sd(xmm(x), gpr32(e));
         e = x;
@@ -319,6 +337,10 @@ private:
         Held h = fromTop(k);
         if (h.integer) return gpr(h);
         Held g = allocate(true);
+        if (k >= cache_.size()) {  // allocate moved the value itself to memory
+            lost_ = true;
+            return gpr(g);
+        }
         Held& e = fromTop(k);
         integerOf(xmm(e), out);
         mov(gpr(g), rax);
@@ -953,8 +975,16 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
         if (isTarget(item_) && item_ != r_.first) flush();
         if (item_ == r_.at) {
             // Values from the stack may be floats here
+            // (a value that does not fit in a register as a double goes
+            // to memory with those below it, where it is read as a number)
             if (a_.stackNumbers)
-                for (size_t k = 0; k < cache_.size(); ++k) asNumber(k);
+                for (size_t k = 0; k < cache_.size(); ++k) {
+                    if (fromTop(k).integer && !freeRegister(false)) {
+                        spillBottom(cache_.size() - k);
+                        break;
+                    }
+                    asNumber(k);
+                }
             atCache = cache_;
             atSeen = true;
         }
@@ -962,7 +992,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
         if (!item(it, d)) return false;
         if (d == Does::Store) ++item_;  // the name
     }
-    if (!atSeen) return false;
+    if (!atSeen || lost_) return false;
     L(itemLabel(r_.end + 1));
 
     emitExits();

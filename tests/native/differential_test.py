@@ -158,12 +158,30 @@ def check(binary, seed):
     return None
 
 
+# Programs that once went wrong, checked before the random ones: values
+# kept on the stack over a loop, more than the registers hold, converted
+# to doubles at the loop's head (the compiler read below its cache).
+FOUND = [
+    "5 var total 200 for rand dup total 4 1e20 1e41 .5 endfor\n",
+    "5 var total 200 for 0.25 dup total 4 1e20 1e41 .5 7 8 9 endfor 0 print nl\n",
+]
+
+
+def check_found(binary):
+    problems = []
+    for source in FOUND:
+        results = [outcome(binary, source, m) for m in ("0", "all", "1")]
+        if any(r != results[0] for r in results[1:]):
+            problems.append(f"{source}differs: {results!r}")
+    return problems
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     jobs = max(1, min(4, os.cpu_count() or 1))
-    failures = []
+    failures = check_found(binary)
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         for problem in pool.map(lambda s: check(binary, s), range(first, first + count)):
             if problem:
