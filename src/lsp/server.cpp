@@ -97,7 +97,7 @@ private:
     // The program whose analysis answers for a file: the first open
     // document that includes it, or the file itself.
     const Program* ownerOf(const std::string& key) const;
-    Where where(const json& params, const Document*& doc, const Program*& program);
+    Where where(const json& params);
 
     // Requests.
     json initialize(const json& params);
@@ -211,12 +211,12 @@ void Server::publish() {
     published_ = std::move(now);
 }
 
-Where Server::where(const json& params, const Document*& doc, const Program*& program) {
-    doc = &document(params);
+Where Server::where(const json& params) {
+    const Document* doc = &document(params);
     refresh();
     publish();
     std::string key = keyOf(doc->uri);
-    program = ownerOf(key);
+    const Program* program = ownerOf(key);
     if (!program) throw Failure{INTERNAL_ERROR, "the document has not been read"};
     auto uri = [](const Analysis& a, int32_t f) { return current->uriOfKey(a.files[size_t(f)].absolute); };
     return Where{*program->analysis, program->analysis->filesAt(key), doc->uri, client_, uri};
@@ -273,45 +273,33 @@ json Server::initialize(const json& params) {
 }
 
 json Server::onHover(const json& params) {
-    const Document* doc;
-    const Program* program;
-    Where w = where(params, doc, program);
+    Where w = where(params);
     return hover(w, positionOf(params));
 }
 
 json Server::onCompletion(const json& params) {
-    const Document* doc;
-    const Program* program;
-    Where w = where(params, doc, program);
+    Where w = where(params);
     return completion(w, positionOf(params));
 }
 
 json Server::onDefinition(const json& params) {
-    const Document* doc;
-    const Program* program;
-    Where w = where(params, doc, program);
+    Where w = where(params);
     return definition(w, positionOf(params));
 }
 
 json Server::onReferences(const json& params) {
-    const Document* doc;
-    const Program* program;
-    Where w = where(params, doc, program);
+    Where w = where(params);
     bool declarations = params.value("context", json::object()).value("includeDeclaration", true);
     return references(w, positionOf(params), declarations);
 }
 
 json Server::onSymbols(const json& params) {
-    const Document* doc;
-    const Program* program;
-    Where w = where(params, doc, program);
+    Where w = where(params);
     return documentSymbols(w);
 }
 
 json Server::onInlayHints(const json& params) {
-    const Document* doc;
-    const Program* program;
-    Where w = where(params, doc, program);
+    Where w = where(params);
     const json& r = params.at("range");
     return inlayHints(w, {r.at("start").at("line").get<int64_t>(), r.at("start").at("character").get<int64_t>()},
                       {r.at("end").at("line").get<int64_t>(), r.at("end").at("character").get<int64_t>()});
