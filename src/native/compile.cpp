@@ -28,6 +28,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(ZARVEX_HAVE_XBYAK) && defined(__x86_64__)
@@ -190,32 +191,27 @@ private:
     static Reg32 gpr32(const Held& h) { return Reg32(h.reg); }
     static Xmm xmm(const Held& h) { return Xmm(h.reg); }
 
-    bool freeRegister(bool integer) const {
-        if (integer) {
-            for (int g : CACHE_GPR)
-                if (!inUse(true, g)) return true;
-        } else {
-            for (int x : CACHE_XMM)
-                if (!inUse(false, x)) return true;
-        }
-        return false;
-    }
     bool inUse(bool integer, int reg) const {
         for (const Held& h : cache_)
             if (h.integer == integer && h.reg == reg) return true;
         return false;
     }
+    // A cache register of the kind that holds nothing, if there is one.
+    std::optional<Held> freeRegister(bool integer) const {
+        if (integer) {
+            for (int g : CACHE_GPR)
+                if (!inUse(true, g)) return Held{true, g};
+        } else {
+            for (int x : CACHE_XMM)
+                if (!inUse(false, x)) return Held{false, x};
+        }
+        return std::nullopt;
+    }
     // A free cache register of the kind; the bottom of the cache goes to
     // memory while none is free.
     Held allocate(bool integer) {
         for (;;) {
-            if (integer) {
-                for (int g : CACHE_GPR)
-                    if (!inUse(true, g)) return Held{true, g};
-            } else {
-                for (int x : CACHE_XMM)
-                    if (!inUse(false, x)) return Held{false, x};
-            }
+            if (std::optional<Held> h = freeRegister(integer)) return *h;
             spillBottom(1);
         }
     }
