@@ -304,7 +304,7 @@ template <class X>
 // and x's slot marked lent.
 [[gnu::noinline]] bool lendTwice(const Item* ip, Value* sp, Value& v) {
     if (ip[1].varOffset != ip->varOffset || !v.isSeq() || holders(v) != 1) return false;
-    lendVariable(ip[1].number, false);
+    lendVariable(ip[1].number, ip->unjournaled);
     ++v.heap()->refs;
     sp[0].kind = sp[1].kind = v.kind;
     sp[0].bits = sp[1].bits = v.bits;
@@ -773,11 +773,6 @@ void runItems(void* const** table = nullptr) {
         goto op_takevar;
     }
 
-    // «x x», the second read moving x's value («xs xs i get nip 2 * i set
-    // var xs»): the loan begins at the first read, so that once the second
-    // copy is gone the first is the stack's alone and changes in place. The
-    // first read's value may change before the store, so the loan keeps
-    // the old contents in the journal.
     // «2 tolist for», «3 tolist for»: on numbers, the loop over them with
     // no list made (nothing else sees it).
     op_range_for:
@@ -790,6 +785,12 @@ void runItems(void* const** table = nullptr) {
         }
         goto op_pushnum;
 
+    // «x x», the second read moving x's value («xs xs i get nip 2 * i set
+    // var xs»): the loan begins at the first read, so that once the second
+    // copy is gone the first is the stack's alone and changes in place. The
+    // first read's value may change before the store, so the loan keeps
+    // the old contents in the journal, unless the analysis found the change
+    // right before the store (the first item's unjournaled).
     op_var_takevar:
         if (limit - sp >= 2) {
             SPILL();

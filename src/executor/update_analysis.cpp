@@ -83,6 +83,15 @@ bool consumedAtOnce(const std::vector<Item>& list, size_t k) {
     return w && (w->operands == WordOperands::NUMBERS || w->op == OP_MOD);
 }
 
+// «x x» at k - 1 and k, the second read moving: the loop lends x's value
+// at the first read, held twice (process.cpp). When that first value is
+// changed only right before «var x», a failure before the change finds
+// the list as it was, and the loan needs no journal.
+bool secondOfTwoReads(const std::vector<Item>& list, const Shape& sh, size_t k) {
+    const Item& first = list[k - 1];
+    return sh.role[k - 1] == READ && first.kind == VARIABLE && first.number == list[k].number;
+}
+
 // Back to what the tokenizer gave, before (re)analysis.
 void unmark(std::vector<Item>& list) {
     for (Item& it : list) {
@@ -120,6 +129,8 @@ void mark(std::vector<Item>& list, const Shape& sh, const ListSummaries& sums) {
     }
     for (size_t k = 0; k < list.size(); ++k) {
         if (list[k].op != OP_TAKEVAR && list[k].op != OP_VAR_UPDATE) continue;
+        if (k > 0 && secondOfTwoReads(list, sh, k) && plainUpdate(list, sh, k - 1) == k - 1)
+            list[k - 1].unjournaled = true;  // «x x»: the loan begins at the first read
         size_t take = plainUpdate(list, sh, k);
         if (take == SIZE_MAX) continue;
         list[k].unjournaled = true;

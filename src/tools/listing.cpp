@@ -81,6 +81,8 @@ std::string listItems(const Item* list, int32_t count) {
         }
         if (it.op == OP_TAKEVAR || it.op == OP_TAKEVAR_COPY || it.op == OP_VAR_UPDATE || it.op == OP_TAKE_GET)
             line += it.unjournaled ? "  (may move, no journal)" : "  (may move)";
+        else if (it.op == OP_VAR_TAKEVAR && it.unjournaled)
+            line += "  (no journal)";
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out += line + "\n";
     }
