@@ -793,6 +793,21 @@ void runItems(void* const** table = nullptr) {
     // right before the store (the first item's unjournaled).
     op_var_takevar:
         if (limit - sp >= 2) {
+            Value& v = SLOT(*ip);
+            // The usual loan without journal, the one before it ended.
+            if (ip->unjournaled && isSeqKind(kindOf(v)) && ip[1].varOffset == ip->varOffset &&
+                lendQuickly(ip[1].number, v)) {
+                ++v.heap()->refs;
+                SPILL();
+                sp->kind = v.kind;  // the first read; the second is the top
+                sp->bits = v.bits;
+                sp += 2;
+                tk = kindOf(v);
+                tb = v.bits;
+                v.kind = LENT;
+                v.bits = 0;
+                SKIP(2);
+            }
             SPILL();
             if (lendTwice(ip, sp, SLOT(*ip))) {
                 sp += 2;
