@@ -192,5 +192,12 @@
     /* "and" and "or" of two numbers (false only for the integer 0). */                                         \
     X(OP_AND, op_and, "", OP_CALL, "\"and\" of two numbers")                                                   \
     X(OP_OR, op_or, "", OP_CALL, "\"or\" of two numbers")                                                      \
+    /* Sequences: the common cases of "slice", "reverse" and "head" inline. */                                 \
+    X(OP_SLICE, op_slice, "", OP_CALL, "\"slice\" of a sequence by integer bounds inside it")                      \
+    X(OP_SLICE_NIP, op_slice_nip, "slice nip", OP_SLICE,                                                        \
+      "«slice nip»: s i n -- t, cut out of s in place when only the stack holds it")                          \
+    X(OP_REVERSE, op_reverse, "", OP_CALL, "\"reverse\" in place on a sequence only the stack holds")            \
+    X(OP_HEAD, op_head, "", OP_CALL, "\"head\" of a non-empty list")                                              \
+    X(OP_HEAD_NIP, op_head_nip, "head nip", OP_HEAD, "«head nip»: s -- x")                                      \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

@@ -355,6 +355,61 @@ inline bool chainInPlace(Value* sp) {
     return false;
 }
 
+// «s i n slice» at sp[-3] .. sp[-1] for a sequence and integer bounds
+// inside it (i from 1, n from 0): its piece t. With `replaces` (s goes
+// right after, «slice nip») t takes s's place, and a sequence only the
+// stack holds is cut down in place; otherwise t takes i's. False, with
+// nothing changed, for the rest, the handler's (positions from the end,
+// float bounds, failures).
+[[gnu::noinline]] bool sliceQuickly(Value* sp, bool replaces) {
+    Value& s = sp[-3];
+    if (!s.isSeq() || !sp[-2].isInt() || !sp[-1].isInt()) return false;
+    const int64_t first = sp[-2].i, n = sp[-1].i, length = int64_t(s.seqLength());
+    if (first < 1 || n < 0 || first - 1 + n > length) return false;
+    const int64_t last = first - 1 + n;
+    if (s.isPackedList()) {
+        // Integers held packed, the usual small list: a piece of one of up
+        // to 64 gets room for all of it (the pieces are often chained back).
+        ListObj* l = s.l;
+        int32_t* ints = l->packed.data() + l->front;
+        if (replaces && l->refs == 1) {
+            std::memmove(ints, ints + (first - 1), size_t(n) * sizeof(int32_t));
+            l->packed.resize(l->front + size_t(n));
+            return true;
+        }
+        Value t = Value::packedList(ints + (first - 1), ints + last, length <= 64 ? size_t(length) : 0);
+        (replaces ? s : sp[-2]) = std::move(t);
+        return true;
+    }
+    if (replaces && !s.shared()) {
+        eraseElements(s, size_t(last), size_t(length));
+        eraseElements(s, 0, size_t(first - 1));
+        return true;
+    }
+    Value t = sliceRange(s, first, last);
+    (replaces ? s : sp[-2]) = std::move(t);
+    return true;
+}
+
+// "reverse" of a sequence only the stack holds, in place; false for the
+// rest.
+inline bool reverseInPlace(uint32_t k, uint64_t b) {
+    if (k == uint32_t(Kind::List)) {
+        ListObj* l = reinterpret_cast<ListObj*>(b);
+        if (l->refs != 1) return false;
+        if (l->isPacked) std::reverse(l->packed.begin() + std::ptrdiff_t(l->front), l->packed.end());
+        else std::reverse(l->items.begin() + std::ptrdiff_t(l->front), l->items.end());
+        return true;
+    }
+    if (k == uint32_t(Kind::Str)) {
+        StrObj* str = reinterpret_cast<StrObj*>(b);
+        if (str->refs != 1) return false;
+        std::reverse(str->bytes.begin(), str->bytes.end());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void enterUserWord(int32_t id) {
@@ -1125,6 +1180,58 @@ void runItems(void* const** table = nullptr) {
             NEXT();
         }
         goto op_call;
+
+    // s i n -- s t, and «slice nip»: s i n -- t.
+    op_slice:
+        if (tk == INT && kindOf(sp[-2]) == INT) {
+            SPILL();
+            if (sliceQuickly(sp, false)) {
+                --sp;  // n was an integer
+                FILL();
+                NEXT();
+            }
+        }
+        goto op_call;
+    op_slice_nip:
+        if (tk == INT && kindOf(sp[-2]) == INT) {
+            SPILL();
+            if (sliceQuickly(sp, true)) {
+                sp -= 2;  // i and n were integers
+                FILL();
+                SKIP(2);
+            }
+        }
+        goto op_slice;
+
+    op_reverse:
+        if (reverseInPlace(tk, tb)) NEXT();
+        goto op_call;
+
+    // s -- s x and «head nip»: s -- x, for a list with a first element.
+    op_head:
+        if (tk == uint32_t(Kind::List) && sp != limit) {
+            uint32_t ek;
+            uint64_t eb;
+            if (listElement(*reinterpret_cast<const ListObj*>(tb), 1, ek, eb)) {
+                PUSH_TOP();
+                tk = ek;
+                tb = eb;
+                NEXT();
+            }
+        }
+        goto op_call;
+    op_head_nip:
+        if (tk == uint32_t(Kind::List)) {
+            uint32_t ek;
+            uint64_t eb;
+            if (listElement(*reinterpret_cast<const ListObj*>(tb), 1, ek, eb)) {
+                releaseBits(tk, tb);
+                tk = ek;
+                tb = eb;
+                SKIP(2);
+            }
+        }
+        goto op_head;
 
     op_chain:
         // a b -- c when c is a appended with b and keeps a's kind.

@@ -309,6 +309,33 @@ size_t plainUpdate(const std::vector<Item>& list, const Shape& sh, size_t r) {
     return SIZE_MAX;
 }
 
+// Whether the value read at r is only read (by words that keep it, "get",
+// "slice", "len" ...) and then dropped ("drop", "nip") before anything
+// changes it: moving it to the stack gains nothing then, and its loan
+// would cost the journal.
+bool droppedUnchanged(const std::vector<Item>& list, const Shape& sh, size_t r) {
+    Follow f;
+    f.place[0] = 0;
+    size_t end = std::min(list.size(), r + 1 + TAKE_REACH);
+    for (size_t i = r + 1; i < end; ++i) {
+        Step step = f.over(list[i], sh.role[i]);
+        if (step == Step::Stops) return false;
+        if (step == Step::Moves) {
+            if (sh.role[i] == STORE) ++i;
+            continue;
+        }
+        const Item& it = list[i];
+        if (it.kind != WORD || sh.role[i] != PLAIN) return false;
+        if (readsFirst(it, f.operand)) {
+            f.keep(it);
+            continue;
+        }
+        Shuffle drops = infoOf(it.handler).shuffle;
+        return (drops == Shuffle::Nip && f.operand == 1) || (drops == Shuffle::Drop && f.operand == 0);
+    }
+    return false;
+}
+
 // Whether the element the "get" at g hands out goes, on its own, straight
 // into arithmetic or a comparison: nothing changes it in place then, and
 // handing it out of the list gains nothing.

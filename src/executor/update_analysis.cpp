@@ -116,6 +116,8 @@ void mark(std::vector<Item>& list, const Shape& sh, const ListSummaries& sums) {
     std::vector<bool> dead = deadReads(list, sh, sums);
     for (size_t k = 0; k < list.size(); ++k) {
         if (sh.role[k] != READ || !dead[k] || consumedAtOnce(list, k)) continue;
+        // «x x»: the second read may end where the first lends (process.cpp).
+        if (!(k > 0 && secondOfTwoReads(list, sh, k)) && droppedUnchanged(list, sh, k)) continue;
         list[k].op = updateInVariable(list, k) ? OP_VAR_UPDATE : OP_TAKEVAR;
     }
     for (size_t g = 0; g < list.size(); ++g) {

@@ -102,6 +102,8 @@ int32_t refillOf(const std::vector<Item>& list, const Shape& sh, size_t g);
 // Whether the update from the dead read at r needs no journal: its take,
 // r itself, or SIZE_MAX (see stack_following.cpp).
 size_t plainUpdate(const std::vector<Item>& list, const Shape& sh, size_t r);
+// Whether the value read at r is only read, then dropped, before any change.
+bool droppedUnchanged(const std::vector<Item>& list, const Shape& sh, size_t r);
 // Whether the element of the "get" at g goes straight into arithmetic or
 // a comparison (then it is not worth handing out).
 bool elementConsumedAtOnce(const std::vector<Item>& list, const Shape& sh, size_t g);

@@ -528,6 +528,21 @@ TEST(FastPaths, EveryOperationIsReached) {
         {"and", {"1 2 and 0 2 and 0.5 1 and 1 0 and pstack", "0 \"s\" and print", "1 \"s\" and", "1 and"}},
         {"or", {"0 0 or 0 2 or 0.5 0 or pstack", "1 \"s\" or print", "0 {} or", "or"}},
         {"native", {"3 dup while 1 - dup endwhile pstack", "0 3 for + endfor print"}},
+        {"slice", {"{1,2,3,4} 2 2 slice \"hello\" 2 3 slice {1.5,\"a\",{2}} 1 2 slice 0 4 repeat 5 0 slice pstack",
+                   // Positions from the end, a float bound, past the end, not a sequence.
+                   "{1,2,3} -2 2 slice {1,2,3} 1.5 1 slice pstack", "{1,2,3} 3 5 slice", "5 1 1 slice",
+                   "{1,2} 1 -1 slice", "1 1 slice"}},
+        {"slice_nip", {// Held by the stack alone (cut in place), by a variable, twice.
+                       "0 6 repeat 1 2 set 2 3 slice nip {1.5,\"a\",{2}} reverse 2 2 slice nip \"hello\" reverse 2 3 slice nip pstack",
+                       "{1,2,3} var l l 2 2 slice nip l pstack 0 5 repeat dup 1 4 slice nip pstack",
+                       "0 8 repeat 3 for drop 7 1 set 1 4 slice nip endfor pstack",
+                       "{1,2,3} 2 5 slice nip", "0 3 repeat 0 1 slice nip", "\"ab\" -1 1 slice nip print",
+                       "0 3 repeat 4 0 slice nip pstack"}},
+        {"reverse", {"0 5 repeat 1 1 set reverse {1,2,3} reverse \"abc\" reverse reverse {1.5,{2}} dup reverse pstack",
+                     "5 reverse", "reverse"}},
+        {"head", {"{5,6} head \"ab\" head {} 3 chain head {{1},2} head pstack", "{} head", "5 head", "head"}},
+        {"head_nip", {"{5,6} head nip {{1},2} head nip \"ab\" head nip {} 3 chain head nip pstack", "{} head nip",
+                      "2.5 head nip"}},
     };
     for (int op = 0; op < OP_COUNT; ++op) {
         const char* name = opName(Op(op));

@@ -70,7 +70,11 @@ struct Case {
 const Case straight[] = {
     {"l 5 chain var l", "P", ""},
     {"l swap 0 put var l", "P", ""},
-    {"l 3 get swap drop nip 1 + min 5 chain var l", "Mg", ""},
+    {"l 3 get drop dup nip 1 + min 5 chain var l", "Mg", ""},
+    // Only read, then dropped: moving it gains nothing.
+    {"l 3 get swap drop nip 1 + min 5 chain var l", "cg", ""},
+    {"l 2 3 slice nip 5 chain var l", "c", ""},
+    {"l head nip l len drop 5 chain var l", "cP", ""},
     {"l l chain var l", "cM", ""},
     {"l 5 chain l print var l", "cM", ""},
     {"l 5 chain", "c", ""},                    // the end of the program may look
