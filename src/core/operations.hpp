@@ -199,5 +199,9 @@
     X(OP_REVERSE, op_reverse, "", OP_CALL, "\"reverse\" in place on a sequence only the stack holds")            \
     X(OP_HEAD, op_head, "", OP_CALL, "\"head\" of a non-empty list")                                              \
     X(OP_HEAD_NIP, op_head_nip, "head nip", OP_HEAD, "«head nip»: s -- x")                                      \
+    X(OP_LIT_TOLIST, op_lit_tolist, "push:posint call:tolist", OP_PUSHNUM,                                        \
+      "«2 tolist» and the like, for a few values: the list made of them")                                    \
+    X(OP_LEN, op_len, "", OP_CALL, "\"len\" of a sequence")                                                          \
+    X(OP_LEN_NIP, op_len_nip, "len nip", OP_LEN, "«len nip»: s -- n")                                            \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

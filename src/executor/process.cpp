@@ -391,6 +391,22 @@ inline bool chainInPlace(Value* sp) {
     return true;
 }
 
+// The list of the k values below sp, moved out of them, as the kind and
+// payload of its one holder; nothing moved should memory run out.
+inline void listOfTop(Value* sp, int32_t k, uint32_t& kind, uint64_t& bits) {
+    Value made = Value::movedList(sp - k, sp);
+    kind = kindOf(made);
+    bits = made.bits;
+    made.kind = Kind::Int;  // the holder is the caller's now
+    made.bits = 0;
+}
+
+// The length of the string or list of kind k and payload b.
+inline size_t seqLengthOf(uint32_t k, uint64_t b) {
+    if (k == uint32_t(Kind::Str)) return reinterpret_cast<const StrObj*>(b)->bytes.size();
+    return reinterpret_cast<const ListObj*>(b)->length();
+}
+
 // "reverse" of a sequence only the stack holds, in place; false for the
 // rest.
 inline bool reverseInPlace(uint32_t k, uint64_t b) {
@@ -1202,6 +1218,42 @@ void runItems(void* const** table = nullptr) {
             }
         }
         goto op_slice;
+
+    // «k tolist» with k from 1 to 4 and as many values on the stack.
+    op_lit_tolist: {
+        const int32_t k = ip->payload.i;
+        if (k <= 4 && sp - stack.base >= k) {
+            SPILL();
+            listOfTop(sp, k, tk, tb);
+            sp -= k - 1;  // the values moved out are integers 0: nothing to release
+            SKIP(2);
+        }
+        goto op_pushnum;
+    }
+
+    // s -- s n and «len nip»: s -- n, for a sequence.
+    op_len:
+        if (isSeqKind(tk) && sp != limit) {
+            size_t n = seqLengthOf(tk, tb);
+            if (n <= size_t(MAX_INT)) {
+                PUSH_TOP();
+                tk = INT;
+                tb = uint32_t(n);
+                NEXT();
+            }
+        }
+        goto op_call;
+    op_len_nip:
+        if (isSeqKind(tk)) {
+            size_t n = seqLengthOf(tk, tb);
+            if (n <= size_t(MAX_INT)) {
+                releaseBits(tk, tb);
+                tk = INT;
+                tb = uint32_t(n);
+                SKIP(2);
+            }
+        }
+        goto op_len;
 
     op_reverse:
         if (reverseInPlace(tk, tb)) NEXT();

@@ -59,7 +59,7 @@ const WordRow PredefinedWords[] = {
     {"tostr",     tostr,           1, 1, F,           Q, false, OP_CALL,        FIXED,    ANY},
     {"tolist",    tolist,          1, 1, R::ToList,   A, false, OP_CALL,        UNKNOWN,  ANY},
     // Lists and strings.
-    {"len",       len,             1, 2, F,           N, false, OP_CALL,        FIXED,    KEEPS_FIRST},
+    {"len",       len,             1, 2, F,           N, false, OP_LEN,         FIXED,    KEEPS_FIRST},
     {"get",       lget,            2, 2, F,           A, false, OP_GET,         FIXED,    KEEPS_FIRST},
     {"set",       lset,            3, 1, F,           Q, false, OP_SET,         SET,      CHANGES_FIRST},
     {"put",       lput,            3, 1, F,           Q, false, OP_PUT,         FIXED,    CHANGES_FIRST},

@@ -64,6 +64,27 @@ ListObj* newPackedObj() {
     return obj;
 }
 
+// Lists of a few values freed wait here with their storage, for the next
+// short list made of values (a pair, a node of a tree): a program that
+// makes and drops them in great numbers then seldom allocates. The bound
+// keeps what waits small (about 2 MiB).
+constexpr size_t SPARE_ITEM_LISTS = 16384;
+constexpr size_t SPARE_ITEM_CAPACITY = 4;
+ListObj* spareItemLists[SPARE_ITEM_LISTS];
+size_t spareItemCount = 0;
+
+// For a list of values whose elements that are lists are let go already.
+bool keptAsSpareItems(ListObj* obj) {
+    size_t capacity = obj->items.capacity();
+    if (spareItemCount == SPARE_ITEM_LISTS || capacity == 0 || capacity > SPARE_ITEM_CAPACITY ||
+        obj->packed.capacity() != 0)
+        return false;
+    obj->items.clear();
+    obj->front = 0;
+    spareItemLists[spareItemCount++] = obj;
+    return true;
+}
+
 }  // namespace
 
 void* takeBlock(size_t size) {
@@ -100,6 +121,21 @@ Value Value::list(std::vector<Value> items) {
     r.l = new ListObj;
     r.kind = Kind::List;
     r.l->items = std::move(items);
+    return r;
+}
+
+Value Value::movedList(Value* first, Value* last) {
+    size_t n = size_t(last - first);
+    if (n == 0 || n > SPARE_ITEM_CAPACITY || spareItemCount == 0)
+        return list(std::vector<Value>(std::make_move_iterator(first), std::make_move_iterator(last)));
+    ListObj* obj = spareItemLists[spareItemCount - 1];
+    obj->items.reserve(n);  // may throw: the list is still a spare then
+    --spareItemCount;
+    obj->refs = 1;
+    for (Value* v = first; v != last; ++v) obj->items.push_back(std::move(*v));
+    Value r;
+    r.l = obj;
+    r.kind = Kind::List;
     return r;
 }
 
@@ -209,7 +245,7 @@ void Value::freeList(ListObj* first) noexcept {
                 pending = child;
             }
         } while (++v != end);
-        delete obj;
+        if (!keptAsSpareItems(obj)) delete obj;
     }
 }
 

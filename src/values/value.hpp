@@ -126,6 +126,9 @@ struct alignas(8) Value {
     static Value str(std::string bytes);
     static Value str(const char* p, size_t n) { return str(std::string(p, n)); }
     static Value list(std::vector<Value> items = {});
+    // A list of the values first .. last, moved out of them (a short one
+    // takes a freed list's storage).
+    static Value movedList(Value* first, Value* last);
     static Value emptyLike(const Value& seq);   // '' for a string, [] otherwise
 
     Value(const Value& o) : kind(o.kind), bits(o.bits) { retain(); }

@@ -62,10 +62,9 @@ void tolist() {
         failReading(-1, 0);
     }
     size_t n = size_t(k);
-    std::vector<Value> items(std::make_move_iterator(stack.end() - ptrdiff_t(n)),
-                             std::make_move_iterator(stack.end()));
+    Value list = Value::movedList(stack.end() - ptrdiff_t(n), stack.end());
     stack.resize(depth - n);
-    pile(Value::list(std::move(items)));
+    pile(std::move(list));
 }
 
 }  // namespace zarvex

@@ -540,6 +540,11 @@ TEST(FastPaths, EveryOperationIsReached) {
                        "0 3 repeat 4 0 slice nip pstack"}},
         {"reverse", {"0 5 repeat 1 1 set reverse {1,2,3} reverse \"abc\" reverse reverse {1.5,{2}} dup reverse pstack",
                      "5 reverse", "reverse"}},
+        {"lit_tolist", {"1 2 2 tolist \"a\" {3} 2.5 3 tolist 9 1 tolist 1 2 3 4 4 tolist pstack",
+                        // More than four, more than the stack holds, a failure after.
+                        "1 2 3 4 5 5 tolist pstack", "1 2 3 tolist", "{1} 5 1 tolist 1 get nip 0 /"}},
+        {"len", {"{1,2} len \"abc\" len {} len 0 5 repeat len pstack", "5 len", "len"}},
+        {"len_nip", {"{1,2} len nip \"abc\" len nip {} len nip 0 5 repeat len nip pstack", "2.5 len nip", "len nip"}},
         {"head", {"{5,6} head \"ab\" head {} 3 chain head {{1},2} head pstack", "{} head", "5 head", "head"}},
         {"head_nip", {"{5,6} head nip {{1},2} head nip \"ab\" head nip {} 3 chain head nip pstack", "{} head nip",
                       "2.5 head nip"}},
