@@ -47,7 +47,10 @@ void finishList(std::vector<Item>& list, const BlockTree* tree) {
     }
     list.push_back(Item(END_OF_LIST));
     for (Item& it : list) it.code = operationCode(it.op);
-    if (!generalPathsOnly) native::markLoops(list, operationCode(OP_NATIVE));
+    if (!generalPathsOnly) {
+        native::lendVariableHook = &lendVariable;
+        native::markLoops(list, operationCode(OP_NATIVE));
+    }
 }
 
 }  // namespace

@@ -20,7 +20,10 @@
 #include "native/compile.hpp"
 
 #include "core/operation_table.hpp"
+#include "native/lists.hpp"
 #include "native/native.hpp"
+#include "words/arithmetic.hpp"
+#include "words/lists_strings.hpp"
 #include "words/numeric.hpp"
 
 #include <algorithm>
@@ -50,15 +53,31 @@ size_t mappedBytes = 0;
 // items around it. A fused operation's pattern in the operation table
 // names that as its first token («push:int add» for OP_LIT_ADD), so every
 // fused form, present or to come, compiles as the items it stands for;
-// «var x» (the word and the name) is the store.
+// «var x» (the word and the name) is the store, and the update «v a b set
+// var v» made in place begins with a moving read of v.
 enum class Does {
     Other, Number, Read, Store, Add, Sub, Mul, Div, Mod, Lt, Gt, Le, Ge, Eq, Ne,
     Dup, Drop, Swap, Over, Nip, Not, And, Or, Max, Min, If, Else, Endif, While, Endwhile, Endfor,
+    Get, Set, Len, Sqrt, Neg, Abs, Int,
 };
 
+// The predefined words run by their handlers that have a native form.
+Does whatWordDoes(const Item& it) {
+    if (it.kind != WORD) return Does::Other;
+    if (it.handler == &mysqrt) return Does::Sqrt;
+    if (it.handler == &negate) return Does::Neg;
+    if (it.handler == &absolute) return Does::Abs;
+    if (it.handler == &myint) return Does::Int;
+    if (it.handler == &len) return Does::Len;
+    return Does::Other;
+}
+
+Op ownOp(const Item& it) { return it.op == OP_NATIVE ? originalOp(&it) : it.op; }
+
 Does whatItemDoes(const Item& it) {
-    Op op = it.op == OP_NATIVE ? originalOp(&it) : it.op;
+    Op op = ownOp(it);
     if (op == OP_SETVAR) return Does::Store;
+    if (op == OP_VAR_UPDATE) return it.kind == VARIABLE ? Does::Read : Does::Other;
     if (isFused(op)) op = patternOp(op, 0);
     switch (op) {
         case OP_PUSH: return it.kind == NUMBER && it.payload.isNumber() ? Does::Number : Does::Other;
@@ -90,6 +109,9 @@ Does whatItemDoes(const Item& it) {
         case OP_WHILE_STATIC: return Does::While;
         case OP_ENDWHILE_STATIC: return Does::Endwhile;
         case OP_ENDFOR_STATIC: return Does::Endfor;
+        case OP_GET: return Does::Get;
+        case OP_SET: return Does::Set;
+        case OP_CALL: return whatWordDoes(it);
         default: return Does::Other;
     }
 }
@@ -110,25 +132,43 @@ static_assert(sizeof CACHE_GPR / sizeof CACHE_GPR[0] + sizeof CACHE_XMM / sizeof
               "the stack keeps room for every register of the cache");
 
 // A value the code holds: an integer (the 31-bit value sign-extended in a
-// general register) or a number of either kind (a double in an xmm
-// register).
+// general register), a number of either kind (a double in an xmm
+// register), or the list a variable holds (in no register: the code reads
+// it from the variable, which keeps it as long as the code runs, and counts
+// no holder for it until it writes it to the stack).
 struct Held {
     bool integer;
-    int reg;            // CONSTANT: an integer literal not yet in a register
-    int32_t value = 0;  // the literal's
+    int reg;            // CONSTANT: an integer literal not yet in a register; LIST: a variable's list
+    int32_t value = 0;  // the literal's, or the variable's slot offset
     bool operator==(const Held& o) const {
-        return integer == o.integer && reg == o.reg && (reg != CONSTANT || value == o.value);
+        return integer == o.integer && reg == o.reg && ((reg != CONSTANT && reg != LIST) || value == o.value);
     }
     static constexpr int CONSTANT = -1;
+    static constexpr int LIST = -2;
     bool constant() const { return reg == CONSTANT; }
+    bool isList() const { return reg == LIST; }
+    static Held listOf(int32_t varOffset) { return Held{true, LIST, varOffset}; }
 };
 
 // A variable of the loop: held as an integer or a number, in a register
-// (reg) or in its slot (reg -1).
+// (reg) or in its slot (reg -1); or a list (never in a register), whose
+// elements the code reads as integers unless some were floats when it
+// was compiled (floats).
 struct Var {
     bool integer;
     int reg;
     bool stored = false;
+    bool list = false;
+    bool floats = false;
+};
+
+// A list the code took from its variable for an update, which the
+// interpreter would have lent to the stack (see native/lists.hpp): from
+// the moving read to the store into the variable.
+struct Lend {
+    int32_t offset;  // the variable's slot offset
+    int32_t slot;    // and its slot (1-based)
+    bool plain;      // the loan the interpreter makes, without journal or with
 };
 
 enum Condition { LESS, GREATER, LESS_EQUAL, GREATER_EQUAL, EQUAL, NOT_EQUAL };
@@ -155,6 +195,7 @@ private:
         int32_t resume;
         std::vector<Held> cache;
         bool speculation;
+        std::vector<Lend> lends;
     };
 
     const Region& r_;
@@ -163,6 +204,7 @@ private:
     std::vector<Held> back_;      // the registers at the back edge, the flag or count aside
     bool headKept_ = true;
     std::vector<Held> cache_;     // bottom first
+    std::vector<Lend> lends_;     // the updates under way, in the order they began
     std::map<int32_t, Var> vars_;  // by slot byte offset
     std::vector<std::unique_ptr<Exit>> exits_;
     std::vector<Label> labels_;   // per item of the region, and one past its end
@@ -181,7 +223,7 @@ private:
 
     // A way out to the interpreter at item resume, with the cache as it is now.
     Label& leaveAt(int32_t resume, bool speculation = false) {
-        exits_.push_back(std::make_unique<Exit>(Exit{Label(), resume, cache_, speculation}));
+        exits_.push_back(std::make_unique<Exit>(Exit{Label(), resume, cache_, speculation, lends_}));
         return exits_.back()->label;
     }
     Label& leave() { return leaveAt(item_); }
@@ -230,6 +272,13 @@ private:
     void flush() { spillBottom(cache_.size()); }
 
     void writeHeld(const Held& h, const Reg64& base, int disp) {
+        if (h.isList()) {  // one holder more
+            mov(rax, qword[r13 + h.value + BITS]);
+            mov(byte[base + disp], uint8_t(Kind::List));
+            mov(qword[base + disp + BITS], rax);
+            add(qword[rax], 1);
+            return;
+        }
         if (h.constant()) {
             mov(eax, uint32_t(h.value));
             writeInteger(eax, base, disp);
@@ -500,6 +549,47 @@ private:
     }
 
     bool item(const Item& it, Does does);
+
+    // Lists (below, after the arithmetic).
+    static size_t numberOperands(Does does);
+    bool listAmongTop(size_t n) const {
+        for (size_t k = 0; k < n && k < cache_.size(); ++k)
+            if (cache_[cache_.size() - 1 - k].isList()) return true;
+        return false;
+    }
+    size_t copiesOf(int32_t offset) const {
+        size_t n = 0;
+        for (const Held& h : cache_) n += h.isList() && h.value == offset;
+        return n;
+    }
+    bool lentNow(int32_t offset) const {
+        for (const Lend& l : lends_)
+            if (l.offset == offset) return true;
+        return false;
+    }
+    void endLend(int32_t offset) {
+        for (size_t k = 0; k < lends_.size(); ++k)
+            if (lends_[k].offset == offset) {
+                lends_.erase(lends_.begin() + long(k));
+                return;
+            }
+    }
+    // Whether the value k from the top is the last the stack has of a
+    // list under update (taking it off would free it: the interpreter's).
+    bool lastCopyOfLent(size_t k) const {
+        if (k >= cache_.size()) return false;
+        const Held& h = cache_[cache_.size() - 1 - k];
+        return h.isList() && lentNow(h.value) && copiesOf(h.value) == 1;
+    }
+    void callOut(const void* function);
+    void guardSole(int32_t offset, const Label& out);
+    void packedIndex(const Label& out);
+    void itemAddress(const Label& out);
+    bool readList(const Item& it);
+    bool getElement();
+    bool setElement();
+    bool length();
+    void numberWord(Does does);
     void arithmetic(Does does);
     void comparison(Does does);
     void emitExits();
@@ -550,6 +640,326 @@ void Compiler::arithmetic(Does does) {
     drop();
 }
 
+size_t Compiler::numberOperands(Does does) {
+    switch (does) {
+        case Does::Add: case Does::Sub: case Does::Mul: case Does::Div: case Does::Mod: case Does::Lt: case Does::Gt:
+        case Does::Le: case Does::Ge: case Does::Eq: case Does::Ne: case Does::And: case Does::Or: case Does::Max:
+        case Does::Min:
+            return 2;
+        case Does::Not: case Does::If: case Does::While: case Does::Endwhile: case Does::Sqrt: case Does::Neg:
+        case Does::Abs: case Does::Int:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// A call of a routine of the runtime from the middle of the code, every
+// register the code holds values in kept (the stack pointer stays aligned:
+// the code runs 8 bytes off, after its six pushes).
+void Compiler::callOut(const void* function) {
+    constexpr int saved[] = {Operand::RSI, Operand::RDI, Operand::R8, Operand::R9, Operand::R10, Operand::R11};
+    constexpr int gprBytes = int(sizeof saved / sizeof saved[0]) * 8;
+    constexpr int frame = 8 + gprBytes + 14 * 16;
+    sub(rsp, frame);
+    for (size_t k = 0; k < sizeof saved / sizeof saved[0]; ++k) mov(qword[rsp + int(k) * 8], Reg64(saved[k]));
+    for (int x = 2; x < 16; ++x) movdqu(xword[rsp + gprBytes + (x - 2) * 16], Xmm(x));
+    mov(rax, reinterpret_cast<uintptr_t>(function));
+    call(rax);
+    for (int x = 2; x < 16; ++x) movdqu(Xmm(x), xword[rsp + gprBytes + (x - 2) * 16]);
+    for (size_t k = 0; k < sizeof saved / sizeof saved[0]; ++k) mov(Reg64(saved[k]), qword[rsp + int(k) * 8]);
+    add(rsp, frame);
+}
+
+// The list of the variable at offset is held by the variable alone (a
+// count of 1), as a moving read needs to take it; one that still carries
+// the journal's mark has it taken off when the journal may go. Else out.
+void Compiler::guardSole(int32_t offset, const Label& out) {
+    Label sole;
+    mov(rdx, qword[r13 + offset + BITS]);
+    cmp(qword[rdx], 1);
+    je(sole, T_NEAR);
+    mov(rax, uint64_t(JOURNAL_BIT | 1));
+    cmp(qword[rdx], rax);
+    jne(out, T_NEAR);
+    callOut(reinterpret_cast<const void*>(&forgetJournal));
+    test(al, al);
+    jz(out, T_NEAR);
+    L(sole);
+}
+
+// With the list in rdx and a 0-based index in rcx (positions below 1 are
+// huge there): rcx the index in the vector of integers (past the room at
+// the front) and rax its data, or out when the index is past the end.
+void Compiler::packedIndex(const Label& out) {
+    const ListLayout& layout = listLayout();
+    mov(rax, qword[rdx + layout.packedEnd]);
+    sub(rax, qword[rdx + layout.packedBegin]);
+    shr(rax, 2);
+    sub(rax, qword[rdx + layout.front]);
+    cmp(rcx, rax);
+    jae(out, T_NEAR);
+    add(rcx, qword[rdx + layout.front]);
+    mov(rax, qword[rdx + layout.packedBegin]);
+}
+// The same for a list of Values: rcx the element's address.
+void Compiler::itemAddress(const Label& out) {
+    const ListLayout& layout = listLayout();
+    mov(rax, qword[rdx + layout.itemsEnd]);
+    sub(rax, qword[rdx + layout.itemsBegin]);
+    shr(rax, 4);
+    sub(rax, qword[rdx + layout.front]);
+    cmp(rcx, rax);
+    jae(out, T_NEAR);
+    add(rcx, qword[rdx + layout.front]);
+    shl(rcx, 4);
+    add(rcx, qword[rdx + layout.itemsBegin]);
+}
+
+// A read of a variable holding a list. A moving read (the update analysis
+// made it, for a store into the variable before anything looks at it)
+// takes the list when only the variable holds it, as the interpreter's
+// would move it; the update is then under way until the store. «x x»
+// whose second read moves takes it at the first read, as the interpreter
+// does; a moving read of a list the stack holds already copies it.
+bool Compiler::readList(const Item& it) {
+    const int32_t offset = it.varOffset;
+    const Op own = ownOp(it);
+    bool moving = own == OP_TAKEVAR || own == OP_VAR_UPDATE || own == OP_TAKEVAR_COPY;
+    bool pair = own == OP_VAR_TAKEVAR;
+    if (pair) {
+        const Item& second = r_.list[item_ + 1];
+        if (item_ + 1 > r_.end || isTarget(item_ + 1) || second.kind != VARIABLE || second.varOffset != offset ||
+            ownOp(second) != OP_TAKEVAR) {
+            jmp(leave(), T_NEAR);
+            return true;
+        }
+    }
+    if (!lendVariableHook || !listLayout().usable || lentNow(offset)) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    if ((!moving && !pair) || copiesOf(offset) > 0) {
+        push(Held::listOf(offset));
+        return true;
+    }
+    // The interpreter lends «x x» only with room for both on its stack.
+    if (pair && cache_.size() + 4 > size_t(CACHE_VALUES)) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    guardSole(offset, leave());
+    lends_.push_back(Lend{offset, it.number, it.unjournaled});  // «x x»: the first read's
+    push(Held::listOf(offset));
+    if (pair) {
+        push(Held::listOf(offset));
+        ++item_;  // the second read
+    }
+    return true;
+}
+
+// s p -- s x: a number at a position from 1 to the length. The element
+// comes as an integer, unless the list held floats when the code was
+// compiled or numbers came where integers were taken before; a float where
+// an integer was taken leaves as a failed speculation.
+bool Compiler::getElement() {
+    need(2);
+    if (cache_.size() < 2 || !fromTop(1).isList() || fromTop(0).isList() || !listLayout().usable) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    const ListLayout& layout = listLayout();
+    Label& out = leave();
+    materialize();
+    Reg64 p = asInteger(0, out);
+    const int32_t offset = fromTop(1).value;
+    bool numbers = a_.stackNumbers || vars_.at(offset).floats;
+    Held r = allocate(!numbers);
+    if (cache_.size() < 2 || !fromTop(1).isList()) {
+        lost_ = true;
+        return true;
+    }
+    Label& speculation = numbers ? out : leaveAt(item_, true);
+    mov(rdx, qword[r13 + offset + BITS]);
+    lea(rcx, ptr[p - 1]);
+    Label values, done;
+    cmp(byte[rdx + layout.isPacked], 0);
+    je(values, T_NEAR);
+    packedIndex(out);
+    if (numbers) cvtsi2sd(xmm(r), dword[rax + rcx * 4]);
+    else movsxd(gpr(r), dword[rax + rcx * 4]);
+    jmp(done, T_NEAR);
+    L(values);
+    itemAddress(out);
+    movzx(eax, byte[rcx]);
+    cmp(eax, 1);
+    ja(out, T_NEAR);  // a string or list: the interpreter's
+    if (numbers) {
+        Label isFloat;
+        je(isFloat);
+        cvtsi2sd(xmm(r), dword[rcx + BITS]);
+        jmp(done, T_NEAR);
+        L(isFloat);
+        movsd(xmm(r), qword[rcx + BITS]);
+    } else {
+        je(speculation, T_NEAR);
+        movsxd(gpr(r), dword[rcx + BITS]);
+    }
+    L(done);
+    drop();
+    push(r);
+    return true;
+}
+
+// s x p -- s': a number replacing the number at a position from 1 to the
+// length, in place, as the interpreter's update does: only in a list under
+// update that nothing else holds (the stack has no other copy of it, its
+// count is 1), an integer into a packed list, a number over a number.
+// Everything else is the interpreter's (which copies, or unpacks).
+bool Compiler::setElement() {
+    need(3);
+    // (making room for the operation may have moved the list to memory)
+    if (cache_.size() < 3 || !fromTop(2).isList()) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    const Held s = fromTop(2);
+    if ( !lentNow(s.value) || copiesOf(s.value) != 1 || fromTop(1).isList() || fromTop(0).isList()) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    const ListLayout& layout = listLayout();
+    Label& out = leave();
+    materialize();
+    Reg64 p = asInteger(0, out);
+    Held t = allocate(true);  // the element's address
+    if (cache_.size() < 3 || !fromTop(2).isList()) {
+        lost_ = true;
+        return true;
+    }
+    const Held x = fromTop(1);
+    mov(rdx, qword[r13 + s.value + BITS]);
+    cmp(qword[rdx], 1);
+    jne(out, T_NEAR);
+    lea(rcx, ptr[p - 1]);
+    Label values, done;
+    cmp(byte[rdx + layout.isPacked], 0);
+    je(values, T_NEAR);
+    packedIndex(out);
+    lea(gpr(t), ptr[rax + rcx * 4]);
+    if (x.constant()) {
+        mov(dword[gpr(t)], uint32_t(x.value));
+    } else if (x.integer) {
+        mov(dword[gpr(t)], gpr32(x));
+    } else {
+        integerOf(xmm(x), out);  // a float unpacks the list: the interpreter's
+        mov(dword[gpr(t)], eax);
+    }
+    jmp(done, T_NEAR);
+    L(values);
+    itemAddress(out);
+    cmp(byte[rcx], 1);
+    ja(out, T_NEAR);  // a string or list there is let go: the interpreter's
+    mov(gpr(t), rcx);
+    writeHeld(x, gpr(t), 0);
+    L(done);
+    drop();
+    drop();
+    return true;
+}
+
+// s -- s n
+bool Compiler::length() {
+    need(1);
+    if (!fromTop(0).isList() || !listLayout().usable) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    const ListLayout& layout = listLayout();
+    Label& out = leave();
+    Held r = allocate(true);
+    if (cache_.empty() || !fromTop(0).isList()) {
+        lost_ = true;
+        return true;
+    }
+    mov(rdx, qword[r13 + fromTop(0).value + BITS]);
+    Label values, done;
+    cmp(byte[rdx + layout.isPacked], 0);
+    je(values);
+    mov(rax, qword[rdx + layout.packedEnd]);
+    sub(rax, qword[rdx + layout.packedBegin]);
+    shr(rax, 2);
+    jmp(done);
+    L(values);
+    mov(rax, qword[rdx + layout.itemsEnd]);
+    sub(rax, qword[rdx + layout.itemsBegin]);
+    shr(rax, 4);
+    L(done);
+    sub(rax, qword[rdx + layout.front]);
+    cmp(rax, MAX_INT);
+    ja(out, T_NEAR);
+    mov(gpr(r), rax);
+    push(r);
+    return true;
+}
+
+// "sqrt", "neg", "abs" and "int" of the number on top, in its register.
+// The integer whose negation leaves the range leaves to the interpreter.
+void Compiler::numberWord(Does does) {
+    need(1);
+    materialize();
+    Held h = fromTop(0);
+    if (h.integer && does != Does::Sqrt) {
+        if (does == Does::Int) return;
+        cmp(gpr32(h), MIN_INT);
+        je(leave(), T_NEAR);
+        if (does == Does::Neg) {
+            neg(gpr(h));
+        } else {
+            mov(rax, gpr(h));
+            neg(rax);
+            test(gpr(h), gpr(h));
+            cmovs(gpr(h), rax);
+        }
+        return;
+    }
+    Xmm x = asNumber(0);
+    auto flipSign = [&] {
+        mov(rax, uint64_t(1) << 63);
+        movq(xmm1, rax);
+        xorpd(x, xmm1);
+    };
+    switch (does) {
+        case Does::Sqrt:
+            sqrtsd(x, x);
+            break;
+        case Does::Neg:
+            flipSign();
+            break;
+        case Does::Abs: {
+            // a NaN is not >= 0: its sign flips, as a negative's does
+            Label kept;
+            xorpd(xmm1, xmm1);
+            ucomisd(x, xmm1);
+            jae(kept);
+            flipSign();
+            L(kept);
+            break;
+        }
+        default: {
+            // toward zero; what is past 2^63 (and infinities, NaNs) is whole already
+            Label kept;
+            cvttsd2si(rax, x);
+            mov(rcx, uint64_t(1) << 63);
+            cmp(rax, rcx);
+            je(kept);
+            cvtsi2sd(x, rax);
+            L(kept);
+            break;
+        }
+    }
+}
+
 void Compiler::comparison(Does does) {
     need(2);
     Condition c = conditionOf(does);
@@ -594,6 +1004,18 @@ void Compiler::comparison(Does does) {
 }
 
 bool Compiler::item(const Item& it, Does does) {
+    // A list where a number goes (and any block word while an update is
+    // under way) is for the interpreter.
+    size_t numbers = numberOperands(does);
+    if (numbers && listAmongTop(numbers)) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
+    if (!lends_.empty() && (does == Does::If || does == Does::Else || does == Does::Endif || does == Does::While ||
+                            does == Does::Endwhile || does == Does::Endfor)) {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
     switch (does) {
         case Does::Number: {
             Does then = doesAt(item_ + 1);
@@ -614,6 +1036,7 @@ bool Compiler::item(const Item& it, Does does) {
         }
         case Does::Read: {
             const Var& v = vars_.at(it.varOffset);
+            if (v.list) return readList(it);
             Held h = allocate(v.integer);
             if (v.reg >= 0 && v.integer) mov(gpr(h), Reg64(v.reg));
             else if (v.reg >= 0) movapd(xmm(h), Xmm(v.reg));
@@ -624,6 +1047,17 @@ bool Compiler::item(const Item& it, Does does) {
         case Does::Store: {
             need(1);
             const Var& v = vars_.at(it.varOffset);
+            if (v.list || fromTop(0).isList()) {
+                // Only the variable's own list goes back into it (which
+                // leaves it as it is, and ends its update).
+                if (!v.list || !fromTop(0).isList() || fromTop(0).value != it.varOffset) {
+                    jmp(leave(), T_NEAR);
+                    return true;
+                }
+                endLend(it.varOffset);
+                drop();
+                return true;
+            }
             if (v.integer) {
                 Reg64 x = asInteger(0, leave());  // a float into an integer variable: the interpreter stores it
                 if (v.reg >= 0) mov(Reg64(v.reg), x);
@@ -736,7 +1170,8 @@ bool Compiler::item(const Item& it, Does does) {
             int32_t next = item_ + 1;
             Does then = doesAt(next);
             bool closer = then == Does::Endwhile;
-            if ((then == Does::If || then == Does::While || closer) && !isTarget(next) && next != r_.at) {
+            if ((then == Does::If || then == Does::While || closer) && !isTarget(next) && next != r_.at &&
+                lends_.empty()) {
                 const Item& block = r_.list[next];
                 bool own = closer && next == r_.end;
                 if (closer) safePoint(leave());
@@ -784,6 +1219,10 @@ bool Compiler::item(const Item& it, Does does) {
         case Does::Dup: case Does::Over: {
             size_t from = does == Does::Dup ? 0 : 1;
             need(from + 1);
+            if (fromTop(from).isList()) {
+                push(fromTop(from));
+                return true;
+            }
             Held h = allocate(fromTop(from).integer);
             Held src = fromTop(from);
             if (h.integer) mov(gpr(h), gpr(src));
@@ -793,6 +1232,10 @@ bool Compiler::item(const Item& it, Does does) {
         }
         case Does::Drop:
             need(1);
+            if (lastCopyOfLent(0)) {
+                jmp(leave(), T_NEAR);
+                return true;
+            }
             drop();
             return true;
         case Does::Swap:
@@ -801,7 +1244,20 @@ bool Compiler::item(const Item& it, Does does) {
             return true;
         case Does::Nip:
             need(2);
+            if (lastCopyOfLent(1)) {
+                jmp(leave(), T_NEAR);
+                return true;
+            }
             cache_.erase(cache_.end() - 2);
+            return true;
+        case Does::Get:
+            return getElement();
+        case Does::Set:
+            return setElement();
+        case Does::Len:
+            return length();
+        case Does::Sqrt: case Does::Neg: case Does::Abs: case Does::Int:
+            numberWord(does);
             return true;
         case Does::If:
         case Does::While:
@@ -869,6 +1325,8 @@ bool Compiler::item(const Item& it, Does does) {
 }
 
 bool Compiler::proposedHead(std::vector<Held>& head) const {
+    for (const Held& h : back_)
+        if (h.isList()) return false;  // the way in reads numbers only
     head = back_;
     if (r_.counting) {
         // the count in a general register the others do not hold
@@ -895,10 +1353,28 @@ void Compiler::emitExits() {
             if (v.integer) writeInteger(Reg32(v.reg), r13, off);
             else writeNumber(Xmm(v.reg), r13, off);
         }
+        // the updates under way, lent as the interpreter would have lent them
+        for (const Lend& l : e->lends) {
+            mov(edi, uint32_t(l.slot));
+            mov(esi, uint32_t(l.plain));
+            sub(rsp, 8);
+            mov(rax, reinterpret_cast<uintptr_t>(&lendAtExit));
+            call(rax);
+            add(rsp, 8);
+        }
         mov(ptr[r15 + offsetof(Context, sp)], r12);
         mov(eax, e->resume + (e->speculation ? SPECULATION_FAILED : 0));
         jmp(epilogue_, T_NEAR);
     }
+}
+
+// Whether a list has floats among its first elements (its elements are
+// then read as numbers of either kind).
+bool listHoldsFloats(const Value& list) {
+    if (list.isPackedList()) return false;
+    for (size_t k = 0; k < list.seqLength() && k < 256; ++k)
+        if (list.seqAt(k).isFloat()) return true;
+    return false;
 }
 
 bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& slots) {
@@ -933,6 +1409,14 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     // otherwise; those used most get registers.
     for (auto& [off, slot] : slotOf) {
         Var& v = vars_[off];
+        if (size_t(slot) <= varCount && vars[slot - 1].isList()) {
+            v.list = true;
+            v.integer = false;
+            v.reg = -1;
+            v.floats = listHoldsFloats(vars[slot - 1]);
+            slots.push_back(SlotUse{slot, false, true});
+            continue;
+        }
         bool forced = std::find(a_.numberSlots.begin(), a_.numberSlots.end(), slot) != a_.numberSlots.end();
         bool isFloat = size_t(slot) <= varCount && vars[slot - 1].isFloat();
         v.integer = !forced && !isFloat;
@@ -945,6 +1429,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     size_t gprs = 0, xmms = 0;
     for (auto& [n, off] : byUse) {
         Var& v = vars_[off];
+        if (v.list) continue;
         if (v.integer && gprs < sizeof VAR_GPR / sizeof VAR_GPR[0]) v.reg = VAR_GPR[gprs++];
         else if (!v.integer && xmms < sizeof VAR_XMM / sizeof VAR_XMM[0]) v.reg = VAR_XMM[xmms++];
     }
@@ -968,8 +1453,18 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     for (item_ = r_.first; item_ <= r_.end; ++item_) {
         Does d = doesAt(item_);
         const Item& it = r_.list[item_];
-        if (isTarget(item_) && item_ != r_.first) flush();
+        if (isTarget(item_) && item_ != r_.first) {
+            if (lends_.empty()) {
+                flush();
+            } else {
+                // An update under way here leaves; the jumps come with none.
+                jmp(leave(), T_NEAR);
+                lends_.clear();
+                cache_.clear();
+            }
+        }
         if (item_ == r_.at) {
+            if (!lends_.empty() || listAmongTop(cache_.size())) return false;
             // Values from the stack may be floats here
             // (a value that does not fit in a register as a double goes
             // to memory with those below it, where it is read as a number)

@@ -53,10 +53,11 @@ struct Assumptions {
 };
 
 // A variable the code keeps: when it starts, the variable must hold an
-// integer (asInteger) or at least a number.
+// integer (asInteger), a list (asList) or at least a number.
 struct SlotUse {
     int32_t slot;
     bool asInteger;
+    bool asList = false;
 };
 
 // Compiles a region, or returns nullptr when the code memory is used up

@@ -12,8 +12,9 @@
 // would have them there; the interpreter then runs that item. What the code
 // handles: numbers (integers and floats held as doubles, see compile.cpp),
 // variables holding numbers, the arithmetic and comparison words, the stack
-// words and the static blocks. Everything else, and every case of those
-// words that could fail, leaves.
+// words and the static blocks, and numbers read from and written into lists
+// held in variables. Everything else, and every case of those words that
+// could fail, leaves.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +65,11 @@ extern Counters counters;
 // The one diagnostics line when the system refused executable memory (the
 // run then goes on interpreted), or "".
 extern std::string refusal;
+
+// The executor's loan of a variable's value (lendVariable): the code's
+// ways out call it for an update they leave half-way (native/lists.hpp).
+// Until it is set, the code leaves at every update of a list.
+extern void (*lendVariableHook)(int32_t slot, bool plain);
 
 // Forgets every loop (unit tests); the code memory stays mapped.
 void reset();

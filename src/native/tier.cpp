@@ -30,6 +30,7 @@ struct Loop {
     uint64_t entries = 0;
     uint64_t bails = 0;  // runs that went straight back to the back edge's own operation
     uint64_t passes = 0;  // back edges the code reached
+    uint64_t ends = 0;    // runs that left where the loop ends
 };
 
 std::unordered_map<const Item*, Loop>& loops() {
@@ -62,6 +63,12 @@ bool loopAt(const std::vector<Item>& list, size_t k, Region& r) {
     r.end = int32_t(end);
     r.at = int32_t(k);
     return true;
+}
+
+// Whether the next count of a counting loop over integers is past its limit.
+bool countingEnds(const ForFrame& f) {
+    int64_t next = int64_t(f.counter.i) + f.step.i;
+    return (f.stepping & STEP_UP) ? next > f.limit.i : next < f.limit.i;
 }
 
 // A loop compiles again when what its code took for granted stops holding;
@@ -146,6 +153,15 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     bool ready = sp + CACHE_VALUES <= stack.limit;
     for (const SlotUse& u : l.slots) {
         const Value& v = vars[u.slot - 1];
+        if (u.asList != v.isList() && (v.isList() || v.isNumber())) {
+            // A list where the code took a number, or the other way round
+            // (the mode All compiles before the variables are set): the
+            // loop compiles again for what they hold now.
+            l.compiled = nullptr;
+            if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
+            return at;
+        }
+        if (u.asList) continue;
         if (u.asInteger && v.isFloat()) {
             l.assumed.numberSlots.push_back(u.slot);
             l.compiled = nullptr;
@@ -179,13 +195,20 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
             }
         }
     }
-    if (resume == l.region.at && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
+    // Where the loop ends (a counting loop's "endfor" takes its end: the
+    // next count is past the limit) the code did all it could.
+    bool ended = resume == l.region.end + 1 || (frame && resume == l.region.end && countingEnds(*frame));
+    l.ends += ended;
+    if (resume == l.region.at && !ended && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
     // A loop whose code leaves before the back edge most times (a call or
     // a list in every pass) costs its way in and out for little: it goes
     // back to the interpreter. Every entry starts at the back edge and
     // counts that pass, so a loop that never goes round inside its code
-    // has one pass an entry.
-    if (l.entries == 512 && l.passes < l.entries + l.entries / 2 && settings.mode != Mode::All) giveUp(at, l);
+    // has one pass an entry; a short inner loop that runs to its end from
+    // there (two or three passes an entry) is not such a loop.
+    if (l.entries == 512 && l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2 &&
+        settings.mode != Mode::All)
+        giveUp(at, l);
     return l.region.list + resume;
 }
 

@@ -9,10 +9,15 @@ usage: differential_test.py ZARVEX [COUNT [FIRST-SEED]]
 The programs loop over numeric variables with arithmetic that leaves the
 integer range, floats (infinities and NaNs included), comparisons,
 blocks, nested loops of both kinds, values kept on the stack across a
-loop, calls of user words (recursive ones too), updates of a list, output
-in the middle of a loop and, now and then, a failure half-way (a division
-by zero, a position outside the list, a string where a number goes). The
-seeds are fixed: a failing seed can be rerun alone.
+loop, calls of user words (recursive ones too), output in the middle of a
+loop, lists held in variables (numbers read at integer positions, also
+the last and from the end, "len", elements that are no numbers, updates
+in place of a list only its variable holds and of lists shared with
+another variable or with the stack, which must not change in place), the
+numeric words "sqrt", "neg", "abs" and "int" and, now and then, a
+failure half-way (a division by zero, a position outside the list, a
+string where a number goes, in the middle of an update too). The seeds
+are fixed: a failing seed can be rerun alone.
 """
 import concurrent.futures
 import os
@@ -25,6 +30,11 @@ NUMBERS = ["a", "b", "c", "d", "e"]
 LITERALS = ["0", "1", "2", "3", "-1", "7", "-12", "100", "1000003", "65536", "40000", "1073741823",
             "-1073741824", "1073741000", "0.5", "-2.25", "1.5e300", "3e-5", "1e308", "-7.75"]
 BINARY = ["+", "-", "*", "+", "-", "*", "/", "mod", "max", "min", "<", ">", "<=", ">=", "==", "!=", "and", "or"]
+# L: integers (held packed), F: numbers of both kinds, M: a string among
+# numbers (elements 2 and 4 are no numbers); S: a copy of one of them.
+LISTS = ["L", "F", "M"]
+POSITIONS = ["1", "2", "3", "4", "5", "1", "2", "3", "4", "5", "0", "-1", "-5"]
+UNARY = ["sqrt", "neg", "abs", "int"]
 PRELUDE = """def sq dup * enddef
 def fact dup 1 > if dup 1 - fact * endif enddef
 def sumto 0 swap for + endfor enddef
@@ -37,6 +47,10 @@ class Generator:
         self.r = random.Random(seed)
         self.counters = 0
         self.fail = self.r.random() < 0.3  # this program may fail somewhere
+        self.loops = []  # the counts of the counting loops around
+        # Loops with no calls and no output, which run in native code
+        # from end to end.
+        self.plain = self.r.random() < 0.4
 
     def leaf(self):
         r = self.r
@@ -62,13 +76,38 @@ class Generator:
             return f"{e1} {e2} over {r.choice(['+', '-'])} {r.choice(['*', '+'])}"
         if shape < 0.86:
             return f"{e1} {e2} {r.choice(['nip', 'drop'])}"
+        if self.plain and 0.86 <= shape < 0.92:
+            return self.element()
         if shape < 0.9:
             return f"{e1} {r.choice(['sq', 'halve'])}"
-        if shape < 0.93:
+        if shape < 0.92:
             return f"{r.randint(0, 9)} fact"
-        if shape < 0.95:
-            return f"L {r.randint(1, 5)} get nip"
+        if shape < 0.96:
+            return self.element()
+        if shape < 0.98:
+            return f"{e1} {r.choice(UNARY)}"
         return f"{e1} {r.randint(1, 40)} mod"
+
+    # A number read from a list: at a literal position or at one computed
+    # from a loop's count (1 to 5); M's strings only where nothing uses them.
+    def position(self):
+        r = self.r
+        if self.loops and r.random() < 0.5:
+            return f"{r.choice(self.loops)} 5 mod 1 +"
+        return r.choice(POSITIONS)
+
+    def element(self):
+        r = self.r
+        s = r.choice(["L", "F", "M"])
+        p = self.position() if s != "M" else r.choice(["1", "3", "5", "-1"])
+        shape = r.random()
+        if shape < 0.6:
+            return f"{s} {p} get nip"
+        if shape < 0.75:
+            return f"{s} {p} get swap drop"
+        if shape < 0.9:
+            return f"{s} len nip"
+        return f"{s} len swap drop {p} max"
 
     def counter(self):
         self.counters += 1
@@ -93,23 +132,55 @@ class Generator:
                     f"{n} 1 - var {n} {n} 0 > endwhile")
         if shape < 0.69:
             j = self.counter()
-            return f"{r.randint(1, 60)} for var {j} {self.block(depth + 1)} {j} {x} + var {x} endfor"
+            self.loops.append(j)
+            body = self.block(depth + 1)
+            self.loops.pop()
+            return f"{r.randint(1, 60)} for var {j} {body} {j} {x} + var {x} endfor"
         if shape < 0.73:
             return f"0 {r.randint(1, 80)} for + endfor var {x}"
         if shape < 0.76:
             return f"{r.randint(-3, 30)} {r.randint(-30, 3)} -2 3 tolist for {x} + var {x} endfor"
-        if shape < 0.79:
+        if self.plain and (0.76 <= shape < 0.78 or 0.85 <= shape < 0.87):
+            return self.update()
+        if shape < 0.78:
             return f"{r.randint(1, 50)} sumto {x} + var {x}"
-        if shape < 0.83:
-            return f"L {self.expr()} {r.randint(1, 5)} set var L"
-        if shape < 0.86:
+        if shape < 0.85:
+            return self.update()
+        if shape < 0.87:
             return f"{x} print \" \" print"
         if shape < 0.89:
             return f"{self.expr()} {x} < if {x} 1 + var {x} else {x} 2 - var {x} endif"
         if shape < 0.92 and self.fail:
             return r.choice([f"{x} 0 /", f"L {r.randint(6, 9)} get nip var {x}",
-                             f"{x} \"s\" +", f"{x} 0 mod var {x}", "drop"])
+                             f"{x} \"s\" +", f"{x} 0 mod var {x}", "drop",
+                             f"F F {self.position()} get nip {x} 0 / + 1 set var F",
+                             f"L L 2 get nip {x} \"s\" + 2 set var L",
+                             f"M 2 get nip {x} +", f"F {r.randint(6, 9)} {x} swap set var F"])
         return f"{self.expr()} dup {x} > if var {x} else drop endif"
+
+    # An update of a list in a variable: in place where only the variable
+    # holds the list, copied where S or the stack holds it too.
+    def update(self):
+        r = self.r
+        s = r.choice(LISTS)
+        p = self.position() if s != "M" else r.choice(["1", "3", "5"])
+        e = self.expr()
+        shape = r.random()
+        if shape < 0.15:
+            return f"{s} {s} {p} get nip {e} {r.choice(['+', '-', '*'])} {p} set var {s}"
+        if shape < 0.3:
+            return f"{s} {s} {p} get nip {r.choice(['1', '2', '-3'] + (['0.5'] if s != 'L' else []) + self.loops)} + {p} set var {s}"
+        if shape < 0.55:
+            return f"{s} {e} {p} set var {s}"
+        if shape < 0.65:
+            return f"{s} {s} {p} get nip {r.choice(UNARY)} {p} set var {s}"
+        if shape < 0.75:
+            return f"{s} var S {s} {e} {p} set var {s}"
+        if shape < 0.85:
+            return f"{s} dup {e} {p} set var {s} var S"
+        if shape < 0.92:
+            return f"{s} {s} {p} get {e} + {p} set var {s} var S"
+        return f"{s} {e} {p} set {s} var S var {s}"
 
     def block(self, depth):
         return " ".join(self.statement(depth) for _ in range(self.r.randint(1, 4)))
@@ -120,6 +191,9 @@ class Generator:
         for v in NUMBERS:
             lines.append(f"{r.choice(LITERALS)} var {v}")
         lines.append("0 5 repeat var L")
+        lines.append("{0.5,1.5,-2.25,3,4} var F")
+        lines.append('{1,"s",2.5,{7},5} var M')
+        lines.append("0 var S")
         n = self.counter()
         lines.append(f"{r.randint(1, 150)} var {n}")
         lines.append(f"{n} 0 > while")
@@ -127,9 +201,18 @@ class Generator:
         lines.append(f"  {n} 1 - var {n}")
         lines.append(f"  {n} 0 >")
         lines.append("endwhile")
+        if self.plain and r.random() < 0.6:
+            # a loop of list updates and reads alone, as numeric code has them
+            self.loops.append("k")
+            body = " ".join(r.choice([self.update, lambda: f"{self.element()} {r.choice(NUMBERS)} + var "
+                                      f"{r.choice(NUMBERS)}"])() for _ in range(r.randint(1, 4)))
+            lines.append(f"{r.randint(1, 300)} for var k {body} endfor")
+            self.loops.pop()
         if r.random() < 0.3:
+            self.loops.append("k")
             lines.append(f"{r.randint(1, 400)} for var k {self.block(1)} endfor")
-        lines.append(" ".join(f"{v} print \" \" print" for v in NUMBERS) + " L print nl")
+            self.loops.pop()
+        lines.append(" ".join(f"{v} print \" \" print" for v in NUMBERS + ["L", "F", "M"]) + " S print nl")
         return "\n".join(lines) + "\n"
 
 
