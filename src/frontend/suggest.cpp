@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "frontend/name_index.hpp"
 #include "values/fold.hpp"
 
 namespace zarvex {
@@ -28,33 +29,13 @@ size_t foldedDistance(const std::string& a, const std::string& b) {
     return previous[n];
 }
 
-size_t allowedEdits(size_t length) { return length <= 3 ? 1 : length <= 6 ? 2 : 3; }
-
 }  // namespace
 
 size_t editDistance(const std::string& a, const std::string& b) { return foldedDistance(foldText(a), foldText(b)); }
 
 std::vector<std::string> nearestNames(const std::string& token, const std::vector<std::string>& candidates,
                                       size_t limit) {
-    std::string t = foldText(token);
-    size_t most = std::min(allowedEdits(t.size()), t.size() - (t.empty() ? 0 : 1));
-    std::vector<std::pair<size_t, std::string>> near;
-    for (const std::string& c : candidates) {
-        std::string f = foldText(c);
-        size_t gap = f.size() > t.size() ? f.size() - t.size() : t.size() - f.size();
-        if (gap > most) continue;
-        size_t d = foldedDistance(t, f);
-        if (d <= most) near.emplace_back(d, c);
-    }
-    std::sort(near.begin(), near.end());
-    std::vector<std::string> names;
-    for (auto& [d, name] : near) {
-        if (names.size() == limit || d > near.front().first) break;
-        bool seen = false;
-        for (const std::string& n : names) seen = seen || foldText(n) == foldText(name);
-        if (!seen) names.push_back(name);
-    }
-    return names;
+    return NameIndex(candidates).nearest(token, limit);
 }
 
 namespace {

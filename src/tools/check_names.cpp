@@ -45,6 +45,8 @@ void checkNames(Program& p) {
         }
     }
     std::unordered_map<std::string, int32_t> variableAt;  // folded name: first store
+    std::unordered_map<std::string, int32_t> wordAt;      // folded name: index into words
+    for (size_t w = 0; w < p.words.size(); ++w) wordAt.emplace(p.words[w].name, int32_t(w));
     for (size_t k = 0; k < p.items.size(); ++k) {
         const CheckItem& it = p.items[k];
         if (it.kind != ItemKind::Variable) continue;
@@ -59,14 +61,16 @@ void checkNames(Program& p) {
             if (stackEffectOf(v.name))
                 p.warning(int32_t(k), "the variable '" + spelling(p, int32_t(k)) + "' hides the predefined word '" +
                                           v.name + "' from here on");
-            for (const UserWordInfo& w : p.words)
-                if (w.name == v.name && !w.definitions.empty() &&
-                    p.definitions[size_t(w.definitions.front())].item < int32_t(k))
+            auto named = wordAt.find(v.name);
+            if (named != wordAt.end()) {
+                const UserWordInfo& w = p.words[size_t(named->second)];
+                if (!w.definitions.empty() && p.definitions[size_t(w.definitions.front())].item < int32_t(k))
                     p.warning(int32_t(k), "the variable '" + spelling(p, int32_t(k)) + "' hides the word '" +
                                               spelling(p, p.definitions[size_t(w.definitions.front())].item) +
                                               "' defined at " +
                                               p.where(p.definitions[size_t(w.definitions.front())].item, int32_t(k)) +
                                               " from here on");
+            }
         } else if (spelling(p, int32_t(k)) != spelling(p, v.firstStore)) {
             p.warning(int32_t(k), quote(spelling(p, int32_t(k))) + " is the variable '" + spelling(p, v.firstStore) +
                                       "' of " + p.where(v.firstStore, int32_t(k)) + ": names ignore case");

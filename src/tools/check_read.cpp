@@ -5,10 +5,12 @@
 // blocks of every list are checked to close where they open.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "core/state.hpp"
 #include "frontend/frontend.hpp"
+#include "frontend/name_index.hpp"
 #include "frontend/source_map.hpp"
 #include "frontend/suggest.hpp"
 #include "values/fold.hpp"
@@ -137,7 +139,7 @@ void classify(Program& p) {
 using NamedItems = std::unordered_map<std::string, std::vector<int32_t>>;
 
 // What the author of an unknown token may have meant.
-void explainUnknown(Program& p, int32_t item, const NamedItems& named, const std::vector<std::string>& candidates) {
+void explainUnknown(Program& p, int32_t item, const NamedItems& named, NameIndex& candidates) {
     const CheckItem& it = p.items[size_t(item)];
     const std::string& raw = p.tokens[size_t(it.token)].text;
     // The first definition or variable of the name after the token.
@@ -156,7 +158,7 @@ void explainUnknown(Program& p, int32_t item, const NamedItems& named, const std
     if (it.name == "include") return p.error(item, "'include' works only at the start of a line");
     std::string habit = habitHint(raw);
     if (!habit.empty()) return p.error(item, "unknown word " + quote(raw) + "; in Zarvex, " + habit);
-    std::vector<std::string> near = nearestNames(it.name, candidates);
+    std::vector<std::string> near = candidates.nearest(it.name);
     std::string upper = raw;
     for (char& c : upper) c = char(upperByte((unsigned char)c));
     if (raw[0] == '#' && readLiteral(upper)) near = {upper};  // hexadecimal digits are upper case
@@ -404,12 +406,18 @@ void readProgram(const std::string& path, Program& p) {
     for (size_t k = 0; k < p.items.size(); ++k)
         if (p.items[k].kind == ItemKind::Def || p.items[k].kind == ItemKind::Variable)
             named[p.items[k].name].push_back(int32_t(k));
-    std::vector<std::string> candidates;  // the names an unknown token may have meant
-    for (size_t k = 0; k < PredefinedWordCount; ++k) candidates.emplace_back(PredefinedWords[k].word);
-    for (const auto& w : p.words) candidates.push_back(w.name);
-    for (const auto& v : p.variables) candidates.push_back(v.name);
-    for (size_t k = 0; k < p.items.size(); ++k)
-        if (p.items[k].kind == ItemKind::Unknown) explainUnknown(p, int32_t(k), named, candidates);
+    std::unique_ptr<NameIndex> candidates;  // the names an unknown token may have meant, made when one is met
+    for (size_t k = 0; k < p.items.size(); ++k) {
+        if (p.items[k].kind != ItemKind::Unknown) continue;
+        if (!candidates) {
+            std::vector<std::string> names;
+            for (size_t w = 0; w < PredefinedWordCount; ++w) names.emplace_back(PredefinedWords[w].word);
+            for (const auto& w : p.words) names.push_back(w.name);
+            for (const auto& v : p.variables) names.push_back(v.name);
+            candidates = std::make_unique<NameIndex>(names);
+        }
+        explainUnknown(p, int32_t(k), named, *candidates);
+    }
     cutDefinitions(p);
     linkBlocks(p);
     for (size_t list = 0; list < p.lists.size(); ++list) checkNesting(p, int32_t(list));

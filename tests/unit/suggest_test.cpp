@@ -1,6 +1,11 @@
 // "Did you mean": which names count as near a mistyped token.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
+
+#include "frontend/name_index.hpp"
 #include "frontend/suggest.hpp"
 
 using namespace zarvex;
@@ -64,4 +69,88 @@ TEST(Suggest, Habits) {
     EXPECT_NE(habitHint("exit", true).find(":quit"), std::string::npos);
     EXPECT_NE(habitHint("help", true).find(":help WORD"), std::string::npos);
     EXPECT_EQ(habitHint("cr", true), habitHint("cr"));
+}
+
+// The names the search must give, found the slow way: every candidate's
+// distance, the smallest within the bound, in byte order, each folded
+// name once (its first spelling in byte order).
+std::vector<std::string> nearestByHand(const std::string& token, const std::vector<std::string>& names, size_t limit) {
+    size_t n = token.size();
+    size_t most = std::min<size_t>(n <= 3 ? 1 : n <= 6 ? 2 : 3, n == 0 ? 0 : n - 1);
+    std::vector<std::pair<size_t, std::string>> near;
+    for (const std::string& c : names)
+        if (size_t d = editDistance(token, c); d <= most) near.emplace_back(d, c);
+    std::sort(near.begin(), near.end());
+    std::vector<std::string> out, folded;
+    for (auto& [d, name] : near) {
+        std::string f = name;
+        for (char& ch : f) ch = char(std::tolower((unsigned char)ch));
+        if (d > near.front().first || out.size() == limit) break;
+        if (std::find(folded.begin(), folded.end(), f) != folded.end()) continue;
+        folded.push_back(f);
+        out.push_back(name);
+    }
+    return out;
+}
+
+// Random names over a few letters, so that many are near each other, and
+// tokens made from them by a few edits; with few names each is compared
+// in turn, with many the sorted names are searched as a trie.
+TEST(Suggest, IndexAgreesWithEveryDistance) {
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    const std::string letters = "abcAB1";
+    auto word = [&](size_t length) {
+        std::string s;
+        for (size_t k = 0; k < length; ++k) s += letters[pick(letters.size())];
+        return s;
+    };
+    auto edit = [&](std::string s) {
+        for (size_t e = pick(4); e-- > 0;) {
+            size_t at = s.empty() ? 0 : pick(s.size());
+            switch (pick(4)) {
+                case 0: s.insert(at, 1, letters[pick(letters.size())]); break;
+                case 1: if (!s.empty()) s.erase(at, 1); break;
+                case 2: if (!s.empty()) s[at] = letters[pick(letters.size())]; break;
+                default: if (at + 1 < s.size()) std::swap(s[at], s[at + 1]);
+            }
+        }
+        return s;
+    };
+    for (size_t count : {size_t(40), size_t(6000)}) {
+        std::vector<std::string> names;
+        for (size_t k = 0; k < count; ++k) names.push_back(word(1 + pick(9)));
+        NameIndex index(names);
+        for (int q = 0; q < 400; ++q) {
+            std::string token = q % 3 ? edit(names[pick(names.size())]) : word(pick(11));
+            size_t limit = 1 + pick(4);
+            ASSERT_EQ(index.nearest(token, limit), nearestByHand(token, names, limit))
+                << "token " << token << " among " << count << " names";
+        }
+    }
+}
+
+TEST(Suggest, IndexCases) {
+    using V = std::vector<std::string>;
+    // Spellings that fold alike are one name, shown as the first in byte order.
+    NameIndex mixed({"Print", "print", "PRINT", "pstack", "Total", "total2"});
+    EXPECT_EQ(mixed.nearest("prnt"), (V{"PRINT"}));
+    EXPECT_EQ(mixed.nearest("TOTAL"), (V{"Total"}));  // a name itself, in any case
+    EXPECT_EQ(mixed.nearest("totl"), (V{"Total"}));   // 'total2' is two edits away
+    // An answer kept for a token serves a later, larger limit too.
+    NameIndex ties({"ab1", "ab2", "ab3", "ab4"});
+    EXPECT_EQ(ties.nearest("ab", 1), (V{"ab1"}));
+    EXPECT_EQ(ties.nearest("AB", 3), (V{"ab1", "ab2", "ab3"}));
+    // The bytes above ASCII that fold.
+    EXPECT_EQ(NameIndex({"\xE4nder"}).nearest("\xC4ndr"), (V{"\xE4nder"}));
+    // A long token is compared in a band, but still to the end.
+    std::string longName(20000, 'x');
+    std::string typo = longName;
+    typo[10000] = 'y';
+    EXPECT_EQ(NameIndex({longName, "x"}).nearest(typo), (V{longName}));
+    typo[19999] = 'y', typo[5] = 'y', typo[7] = 'y';
+    EXPECT_EQ(NameIndex({longName}).nearest(typo), V{});  // four edits
+    // No names, or an empty token.
+    EXPECT_EQ(NameIndex({}).nearest("dup"), V{});
+    EXPECT_EQ(NameIndex({"a", "b"}).nearest(""), V{});
 }
