@@ -111,6 +111,7 @@ Does whatItemDoes(const Item& it) {
         case OP_ENDFOR_STATIC: return Does::Endfor;
         case OP_GET: return Does::Get;
         case OP_SET: return Does::Set;
+        case OP_LEN: return Does::Len;
         case OP_CALL: return whatWordDoes(it);
         default: return Does::Other;
     }
