@@ -6,6 +6,7 @@
 
 #include "core/item.hpp"
 #include "core/state.hpp"
+#include "native/native.hpp"
 #include "values/value.hpp"
 
 namespace zarvex {
@@ -91,12 +92,14 @@ Op inlineOp(WordHandler h);
 
 // Where the next count of a counting loop goes (one of NEXT_*), from the
 // readied first item of its body: the "for" sets its frame by it, and a
-// structured "endfor" gets its operation by it.
+// structured "endfor" gets its operation by it (the item's own, where the
+// native tier enters the loop there).
 inline uint8_t nextCountGoes(const Item& first) {
-    return first.op == OP_SETVAR ? NEXT_INTO_SLOT
-           : first.op == OP_DROP ? NEXT_DROPPED
-           : first.op == OP_ADD  ? NEXT_ADDED
-                                 : NEXT_PUSHED;
+    Op op = first.op == OP_NATIVE ? native::originalOp(&first) : first.op;
+    return op == OP_SETVAR ? NEXT_INTO_SLOT
+           : op == OP_DROP ? NEXT_DROPPED
+           : op == OP_ADD  ? NEXT_ADDED
+                           : NEXT_PUSHED;
 }
 
 // Readies the program's item list and the bodies in bodyStore from

@@ -1499,15 +1499,31 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
         if (v.integer) readHeld(Held{true, v.reg}, r13, off, bail);
         else readNumber(Xmm(v.reg), r13, off, bail);
     }
+    // At the head the body's first values come from memory the same way.
+    Label atHead;
+    cmp(dword[r15 + offsetof(Context, atHead)], 0);
+    jne(atHead, T_NEAR);
     int depth = int(atCache.size());
     for (int k = 0; k < depth; ++k) readHeld(atCache[size_t(k)], r12, (k - depth) * VALUE, speculation);
     if (depth) sub(r12, depth * VALUE);
     jmp(itemLabel(r_.at), T_NEAR);
+    L(atHead);
+    int headDepth = int(head_.size());
+    for (int k = 0; k < headDepth; ++k) readHeld(head_[size_t(k)], r12, (k - headDepth) * VALUE, speculation);
+    if (headDepth) sub(r12, headDepth * VALUE);
+    jmp(itemLabel(r_.first), T_NEAR);
+    // (the item the code started at: mov leaves the flags as cmp set them)
     L(speculation);
+    cmp(dword[r15 + offsetof(Context, atHead)], 0);
     mov(eax, r_.at + SPECULATION_FAILED);
-    jmp(epilogue_);
+    je(epilogue_, T_NEAR);
+    mov(eax, r_.first + SPECULATION_FAILED);
+    jmp(epilogue_, T_NEAR);
     L(bail);
+    cmp(dword[r15 + offsetof(Context, atHead)], 0);
     mov(eax, r_.at);
+    je(epilogue_, T_NEAR);
+    mov(eax, r_.first);
     L(epilogue_);
     pop(r15);
     pop(r14);

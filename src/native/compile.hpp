@@ -24,18 +24,21 @@ struct Region {
 // What the compiled code is given and gives back: the data stack's top (its
 // top value written back; moved on where the code leaves), the variable
 // table, the loop's frame on rstack (counting loops), how far the stack
-// may grow, and how often the code reached the loop's back edge.
+// may grow, how often the code reached the loop's back edge, and where it
+// starts: at the back edge, or at the first item of the body (the loop's
+// first pass, the stack as the body begins).
 struct Context {
     Value* sp;
     Value* vars;
     ForFrame* frame;
     Value* roomLimit;
     uint64_t passes;  // counted by the code at the loop's own back edge
+    int32_t atHead = 0;
 };
 
-// The code returns the 0-based position of the item to go on at, with
-// SPECULATION_FAILED added when a value it read from the stack was not the
-// integer it was compiled for.
+// The code returns the 0-based position of the item to go on at (the item
+// it started at when it ran nothing), with SPECULATION_FAILED added when a
+// value it read from the stack was not the integer it was compiled for.
 using Code = int32_t (*)(Context*);
 constexpr int32_t SPECULATION_FAILED = 1 << 30;
 

@@ -16,11 +16,15 @@ std::string refusal;
 
 namespace {
 
-// A loop whose back edge carries OP_NATIVE.
+// A loop whose back edge carries OP_NATIVE, and the first item of its body
+// too where the code may start there (the loop's first pass).
 struct Loop {
-    Region region;
-    Op op;             // the back edge's own operation
-    const void* code;  // and where the loop runs it
+    Region region{};
+    Op op = OP_NOP;                // the back edge's own operation
+    const void* code = nullptr;    // and where the loop runs it
+    Item* head = nullptr;
+    Op headOp = OP_NOP;
+    const void* headCode = nullptr;
     Code compiled = nullptr;
     Assumptions assumed;
     std::vector<SlotUse> slots;  // the variables the code keeps
@@ -36,6 +40,21 @@ struct Loop {
 std::unordered_map<const Item*, Loop>& loops() {
     static std::unordered_map<const Item*, Loop> map;
     return map;
+}
+// The first items of bodies that carry OP_NATIVE, and their loops' back edges.
+std::unordered_map<const Item*, const Item*>& heads() {
+    static std::unordered_map<const Item*, const Item*> map;
+    return map;
+}
+
+// Whether the code may start at a body's first item: one that carries no
+// other loop and whose operation does not look at its own item's
+// operation (those run it again as another).
+bool mayStartAt(const Item& first) {
+    switch (first.op) {
+        case OP_NATIVE: case OP_VAR_COPY: case OP_TAKEVAR_COPY: case OP_AND: case OP_OR: return false;
+        default: return true;
+    }
 }
 
 // The loop whose back edge starts at item k of list, if k starts one:
@@ -80,6 +99,10 @@ void giveUp(const Item* at, Loop& l) {
     Item& it = const_cast<Item&>(*at);  // the lists the loop runs are the program's own
     it.op = l.op;
     it.code = l.code;
+    if (l.head) {
+        l.head->op = l.headOp;
+        l.head->code = l.headCode;
+    }
 }
 
 void compile(const Item* at, Loop& l) {
@@ -128,24 +151,47 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative) {
         Region r{};
         if (!loopAt(list, k, r)) continue;
         Item* at = &list[k];
-        Loop& l = loops()[at] = Loop{r, at->op, at->code, nullptr, {}, {}, false, 0, 0, 0, 0, 0};
+        Loop& l = loops()[at] = Loop{};
+        l.region = r;
+        l.op = at->op;
+        l.code = at->code;
         at->op = OP_NATIVE;
         at->code = codeOfNative;
+        Item* first = &list[size_t(r.first)];
+        if (r.first != r.at && mayStartAt(*first)) {
+            l.head = first;
+            l.headOp = first->op;
+            l.headCode = first->code;
+            heads()[first] = at;
+            first->op = OP_NATIVE;
+            first->code = codeOfNative;
+        }
         if (settings.mode == Mode::All) compile(at, l);
         k = size_t(r.end);  // the closer's own items keep their operations
     }
 }
 
-Op originalOp(const Item* at) { return loops().at(at).op; }
+Op originalOp(const Item* at) {
+    auto found = loops().find(at);
+    if (found != loops().end()) return found->second.op;
+    return loops().at(heads().at(at)).headOp;
+}
 
 const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
-    Loop& l = loops().at(at);
-    original = l.op;
+    auto found = loops().find(at);
+    const bool atHead = found == loops().end();
+    const Item* closer = atHead ? heads().at(at) : at;
+    Loop& l = atHead ? loops().at(closer) : found->second;
+    original = atHead ? l.headOp : l.op;
     if (!l.compiled) {
-        if (l.given_up || ++l.hits < settings.threshold) return at;
+        if (atHead || l.given_up || ++l.hits < settings.threshold) return at;
         compile(at, l);
         if (!l.compiled) return at;
     }
+    // (from here on at stands for the loop: its back edge)
+    const int32_t start = atHead ? l.region.first : l.region.at;
+    const Item* entered = at;
+    at = closer;
     // The code starts only where every variable it keeps holds what it was
     // compiled for (a variable that became a float since makes it compile
     // again, holding that one as a number), the stack has room for its
@@ -159,14 +205,14 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
             // loop compiles again for what they hold now.
             l.compiled = nullptr;
             if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
-            return at;
+            return entered;
         }
         if (u.asList) continue;
         if (u.asInteger && v.isFloat()) {
             l.assumed.numberSlots.push_back(u.slot);
             l.compiled = nullptr;
             if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
-            return at;
+            return entered;
         }
         ready &= v.isNumber();
     }
@@ -175,9 +221,9 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
         frame = rstack.empty() ? nullptr : &rstack.back();
         ready &= frame && (frame->stepping & (STEP_UP | STEP_DOWN)) != 0;
     }
-    int32_t resume = l.region.at;
+    int32_t resume = start;
     if (ready) {
-        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0};
+        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0, atHead};
         resume = l.compiled(&c);
         sp = c.sp;
         l.passes += c.passes;
@@ -199,7 +245,7 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     // next count is past the limit) the code did all it could.
     bool ended = resume == l.region.end + 1 || (frame && resume == l.region.end && countingEnds(*frame));
     l.ends += ended;
-    if (resume == l.region.at && !ended && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
+    if (resume == start && !ended && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
     // A loop whose code leaves before the back edge most times (a call or
     // a list in every pass) costs its way in and out for little: it goes
     // back to the interpreter. Every entry starts at the back edge and
@@ -214,6 +260,7 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
 
 void reset() {
     loops().clear();
+    heads().clear();
     counters = Counters{};
 }
 
