@@ -239,10 +239,7 @@ std::string Analysis::commentOf(int32_t definition) const {
     const Lines& lines = *files[size_t(file)].lines;
     auto offsetOf = [&](const tools::Token& t) {
         if (size_t(t.line) > lines.count() || t.line < 1) return lines.text().size();
-        auto [b, e] = lines.line(size_t(t.line - 1));
-        size_t k = b;
-        for (int32_t col = 1; k < e && col < t.col; ++k) col += lines.text()[k] != '\r';
-        return k;
+        return lines.byteOfColumn(size_t(t.line - 1), t.col);
     };
     size_t from = offsetOf(p.tokens[size_t(first)]) + 2;
     size_t to = offsetOf(p.tokens[size_t(last)]);

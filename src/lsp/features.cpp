@@ -273,6 +273,13 @@ json documentSymbols(const Where& w) {
             return json{{"name", name}, {"kind", kind}, {"detail", detail}, {"range", whole}, {"selectionRange", selection}};
         return json{{"name", name}, {"kind", kind}, {"location", {{"uri", w.uri}, {"range", selection}}}};
     };
+    // A writer for each kind of place, so that each walks on in the order of the text.
+    const Lines& lines = *a.files[size_t(file)].lines;
+    PositionWriter starts(lines, e), names(lines, e), ends(lines, e), stores(lines, e);
+    auto nameRange = [&](PositionWriter& writer, const tools::Token& t) {
+        Position from = writer.at(t.line, t.col);
+        return range(from, writer.at(t.line, t.col + int32_t(t.text.size())));
+    };
     for (size_t d = 0; d < p.definitions.size(); ++d) {
         const tools::Definition& def = p.definitions[d];
         int32_t name = definitionToken(a, int32_t(d));
@@ -282,27 +289,26 @@ json documentSymbols(const Where& w) {
         int32_t last = def.body.empty() ? def.item : def.body.back();
         if (size_t(last + 1) < p.items.size() && itemOf(a, last + 1).name == "enddef") ++last;
         const tools::Token& end = p.tokens[size_t(itemOf(a, last).token)];
-        PositionWriter writer(*a.files[size_t(file)].lines, e);
-        Position start = writer.at(t.line, std::max(1, t.col - 4));
+        Position start;
         if (name > 0 && p.tokens[size_t(name - 1)].file == file) {
             const tools::Token& defToken = p.tokens[size_t(name - 1)];
-            start = PositionWriter(*a.files[size_t(file)].lines, e).at(defToken.line, defToken.col);
+            start = starts.at(defToken.line, defToken.col);
+        } else {
+            start = starts.at(t.line, std::max(1, t.col - 4));
         }
-        json selection = tokenRange(a, name, e);
+        json selection = nameRange(names, t);
         json whole = selection;
-        if (end.file == file && std::pair{end.line, end.col} >= std::pair{t.line, t.col}) {
-            Position finish = PositionWriter(*a.files[size_t(file)].lines, e).at(end.line, end.col + int32_t(end.text.size()));
-            whole = range(start, finish);
-        }
+        if (end.file == file && std::pair{end.line, end.col} >= std::pair{t.line, t.col})
+            whole = range(start, ends.at(end.line, end.col + int32_t(end.text.size())));
         out.push_back(symbol(t.text, SYMBOL_FUNCTION, a.effects[d], whole, selection));
     }
     for (size_t v = 0; v < p.variables.size(); ++v) {
         int32_t first = firstStoreItem(a, int32_t(v));
         if (first < 0) continue;
-        int32_t token = itemOf(a, first).token;
-        if (p.tokens[size_t(token)].file != file) continue;
-        json r = tokenRange(a, token, e);
-        out.push_back(symbol(p.tokens[size_t(token)].text, SYMBOL_VARIABLE, "variable", r, r));
+        const tools::Token& t = p.tokens[size_t(itemOf(a, first).token)];
+        if (t.file != file) continue;
+        json r = nameRange(stores, t);
+        out.push_back(symbol(t.text, SYMBOL_VARIABLE, "variable", r, r));
     }
     return out;
 }

@@ -159,9 +159,14 @@ void Server::refresh() {
             json found = diagnostics(a, int32_t(f), client_.encoding, DIAGNOSTICS_SHOWN);
             analysed_.insert(a.files[f].absolute);
             json& into = program.diagnostics[a.files[f].absolute];
-            if (into.is_null()) into = json::array();
+            if (into.is_null()) {
+                into = std::move(found);
+                continue;
+            }
+            // A file included more than once: its findings once each.
+            std::set<json> seen(into.begin(), into.end());
             for (json& d : found)
-                if (std::find(into.begin(), into.end(), d) == into.end()) into.push_back(std::move(d));
+                if (seen.insert(d).second) into.push_back(std::move(d));
         }
     }
     republish_ = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct Position {
     int64_t character = 0;
 };
 
+// Where a walk along a line is: its byte, the checker's column there and
+// the UTF-16 code units before it (in UTF-8 they are the bytes).
+struct Mark {
+    size_t byte = 0;
+    int64_t column = 1;
+    int64_t units16 = 0;
+};
+
 class Lines {
 public:
     explicit Lines(const std::string& text);
@@ -27,17 +36,33 @@ public:
     size_t offset(Position p, Encoding e) const;
     // The checker's line and column of an offset.
     std::pair<int32_t, int32_t> place(size_t offset) const;
+    // The byte of the checker's column on line k (from 0): the first whose
+    // column is at least the one asked, or the line's end.
+    size_t byteOfColumn(size_t k, int64_t column) const;
     // The bytes of line k (from 0), without its line end.
     std::pair<size_t, size_t> line(size_t k) const;
     const std::string& text() const { return text_; }
 
+    // A place of line k (from 0) as far along as is known before what is
+    // asked: the last one before the column, the code units, or at or
+    // before the byte. On a long line it is one of the places kept every
+    // few kilobytes of a walk along it, so that no place asked about costs
+    // a walk from the line's start.
+    Mark beforeColumn(size_t k, int64_t column) const;
+    Mark beforeUnits(size_t k, int64_t units, Encoding e) const;
+    Mark atOrBefore(size_t k, size_t byte) const;
+
 private:
     const std::string& text_;
     std::vector<size_t> starts_;
+    mutable std::unordered_map<size_t, std::vector<Mark>> marks_;  // of the long lines asked about, by line
+
+    const std::vector<Mark>* marksOf(size_t k) const;
 };
 
 // The editor's positions of checker places, quick for places in the order
-// of the text (each one walks on from the one before on the same line).
+// of the text (each one walks on from the one before on the same line, or
+// from the place a long line keeps before it).
 class PositionWriter {
 public:
     PositionWriter(const Lines& lines, Encoding e) : lines_(lines), encoding_(e) {}
