@@ -1495,9 +1495,17 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     Label bail, speculation;
     L(entry);
     for (auto& [off, v] : vars_) {
-        if (v.reg < 0) continue;
-        if (v.integer) readHeld(Held{true, v.reg}, r13, off, bail);
-        else readNumber(Xmm(v.reg), r13, off, bail);
+        if (v.list) {
+            cmp(byte[r13 + off], uint8_t(Kind::List));
+            jne(bail, T_NEAR);
+        } else if (v.reg >= 0) {
+            if (v.integer) readHeld(Held{true, v.reg}, r13, off, bail);
+            else readNumber(Xmm(v.reg), r13, off, bail);
+        } else {
+            cmp(byte[r13 + off], uint8_t(v.integer ? Kind::Int : Kind::Float));
+            if (v.integer) jne(bail, T_NEAR);
+            else ja(bail, T_NEAR);
+        }
     }
     // At the head the body's first values come from memory the same way.
     Label atHead;
@@ -1521,9 +1529,9 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     jmp(epilogue_, T_NEAR);
     L(bail);
     cmp(dword[r15 + offsetof(Context, atHead)], 0);
-    mov(eax, r_.at);
+    mov(eax, r_.at + VARIABLES_CHANGED);
     je(epilogue_, T_NEAR);
-    mov(eax, r_.first);
+    mov(eax, r_.first + VARIABLES_CHANGED);
     L(epilogue_);
     pop(r15);
     pop(r14);

@@ -38,9 +38,12 @@ struct Context {
 
 // The code returns the 0-based position of the item to go on at (the item
 // it started at when it ran nothing), with SPECULATION_FAILED added when a
-// value it read from the stack was not the integer it was compiled for.
+// value it read from the stack was not the integer it was compiled for,
+// or VARIABLES_CHANGED when it did not start: a variable it keeps did not
+// hold what it was compiled for.
 using Code = int32_t (*)(Context*);
 constexpr int32_t SPECULATION_FAILED = 1 << 30;
+constexpr int32_t VARIABLES_CHANGED = 1 << 29;
 
 // The values the code keeps in registers besides the variables: the stack
 // must have room for that many more before it runs.

@@ -41,9 +41,10 @@ std::unordered_map<const Item*, Loop>& loops() {
     static std::unordered_map<const Item*, Loop> map;
     return map;
 }
-// The first items of bodies that carry OP_NATIVE, and their loops' back edges.
-std::unordered_map<const Item*, const Item*>& heads() {
-    static std::unordered_map<const Item*, const Item*> map;
+// The first items of bodies that carry OP_NATIVE, and their loops (whose
+// records stay where they are: the map's nodes never move).
+std::unordered_map<const Item*, Loop*>& heads() {
+    static std::unordered_map<const Item*, Loop*> map;
     return map;
 }
 
@@ -162,7 +163,7 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative) {
             l.head = first;
             l.headOp = first->op;
             l.headCode = first->code;
-            heads()[first] = at;
+            heads()[first] = &l;
             first->op = OP_NATIVE;
             first->code = codeOfNative;
         }
@@ -174,14 +175,14 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative) {
 Op originalOp(const Item* at) {
     auto found = loops().find(at);
     if (found != loops().end()) return found->second.op;
-    return loops().at(heads().at(at)).headOp;
+    return heads().at(at)->headOp;
 }
 
 const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     auto found = loops().find(at);
     const bool atHead = found == loops().end();
-    const Item* closer = atHead ? heads().at(at) : at;
-    Loop& l = atHead ? loops().at(closer) : found->second;
+    Loop& l = atHead ? *heads().at(at) : found->second;
+    const Item* closer = l.region.list + l.region.at;
     original = atHead ? l.headOp : l.op;
     if (!l.compiled) {
         if (atHead || l.given_up || ++l.hits < settings.threshold) return at;
@@ -192,30 +193,10 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     const int32_t start = atHead ? l.region.first : l.region.at;
     const Item* entered = at;
     at = closer;
-    // The code starts only where every variable it keeps holds what it was
-    // compiled for (a variable that became a float since makes it compile
-    // again, holding that one as a number), the stack has room for its
-    // cache, and a counting loop steps over integers.
+    // The code starts only where the stack has room for its cache and a
+    // counting loop steps over integers, and (as it checks itself) where
+    // every variable it keeps holds what it was compiled for.
     bool ready = sp + CACHE_VALUES <= stack.limit;
-    for (const SlotUse& u : l.slots) {
-        const Value& v = vars[u.slot - 1];
-        if (u.asList != v.isList() && (v.isList() || v.isNumber())) {
-            // A list where the code took a number, or the other way round
-            // (the mode All compiles before the variables are set): the
-            // loop compiles again for what they hold now.
-            l.compiled = nullptr;
-            if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
-            return entered;
-        }
-        if (u.asList) continue;
-        if (u.asInteger && v.isFloat()) {
-            l.assumed.numberSlots.push_back(u.slot);
-            l.compiled = nullptr;
-            if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
-            return entered;
-        }
-        ready &= v.isNumber();
-    }
     ForFrame* frame = nullptr;
     if (l.region.counting) {
         frame = rstack.empty() ? nullptr : &rstack.back();
@@ -225,10 +206,31 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     if (ready) {
         Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0, atHead};
         resume = l.compiled(&c);
+        if (resume & VARIABLES_CHANGED) {
+            // A variable that became a float since makes the loop compile
+            // again, holding that one as a number; so does a list where the
+            // code took a number, or the other way round (the mode All
+            // compiles before the variables are set). Anything else (a
+            // string) leaves the loop to the interpreter this time.
+            for (const SlotUse& u : l.slots) {
+                const Value& v = vars[u.slot - 1];
+                bool swapped = u.asList != v.isList() && (v.isList() || v.isNumber());
+                bool floated = !u.asList && u.asInteger && v.isFloat();
+                if (!swapped && !floated) continue;
+                if (floated) l.assumed.numberSlots.push_back(u.slot);
+                l.compiled = nullptr;
+                if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
+                return entered;
+            }
+            resume = start;
+            ready = false;
+        }
         sp = c.sp;
-        l.passes += c.passes;
-        ++l.entries;
-        ++counters.entries;
+        if (ready) {
+            l.passes += c.passes;
+            ++l.entries;
+            ++counters.entries;
+        }
         if (resume & SPECULATION_FAILED) {
             // A float where the code took an integer from the stack: from
             // now on it takes numbers of either kind there.
@@ -241,9 +243,16 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
             }
         }
     }
-    // Where the loop ends (a counting loop's "endfor" takes its end: the
-    // next count is past the limit) the code did all it could.
-    bool ended = resume == l.region.end + 1 || (frame && resume == l.region.end && countingEnds(*frame));
+    // Where the loop ends the code did all it could. A counting loop's
+    // code leaves that to its "endfor", whose next count is past the limit:
+    // its frame goes, as the item would take it off, and the run goes on
+    // after it (rather than through the item's OP_NATIVE once more).
+    bool ended = resume == l.region.end + 1;
+    if (ready && frame && resume == l.region.end && countingEnds(*frame)) {
+        rstack.pop_back();
+        resume = l.region.end + 1;
+        ended = true;
+    }
     l.ends += ended;
     if (resume == start && !ended && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
     // A loop whose code leaves before the back edge most times (a call or
