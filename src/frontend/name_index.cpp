@@ -126,8 +126,10 @@ size_t NameIndex::allowedEdits(const std::string& folded) {
 }
 
 // The names at the smallest distance from token (folded), if within the
-// edits allowed, in the order of their spellings.
-std::vector<uint32_t> NameIndex::search(const std::string& token) const {
+// edits allowed, in the order of their spellings; walked is set when they
+// were searched in the trie.
+std::vector<uint32_t> NameIndex::search(const std::string& token, bool& walked) const {
+    walked = false;
     auto same = std::lower_bound(folded_.begin(), folded_.end(), token);
     if (same != folded_.end() && *same == token) return {uint32_t(same - folded_.begin())};
     Nearest near{token, int(allowedEdits(token)), {}};
@@ -139,7 +141,7 @@ std::vector<uint32_t> NameIndex::search(const std::string& token) const {
         auto to = std::upper_bound(from, byLength_.end(), token.size() + size_t(near.bound),
                                    [](size_t n, const Sized& s) { return n < s.length; });
         if (size_t(to - from) <= SCANNED) scan(near, size_t(from - byLength_.begin()), size_t(to - byLength_.begin()));
-        else walk(near);
+        else walk(near), walked = true;
     }
     std::sort(near.found.begin(), near.found.end(), [&](uint32_t a, uint32_t b) { return shown_[a] < shown_[b]; });
     return near.found;
@@ -226,13 +228,20 @@ void NameIndex::walk(Nearest& near) const {
 std::vector<std::string> NameIndex::nearest(const std::string& token, size_t limit) {
     std::string folded = foldText(token);
     auto known = answers_.find(folded);
-    if (known == answers_.end()) {
-        if (answers_.size() >= KEPT_ANSWERS) answers_.clear();
-        std::vector<uint32_t> found = search(folded);
-        known = answers_.emplace(std::move(folded), std::move(found)).first;
+    std::vector<uint32_t> found;
+    if (known != answers_.end()) {
+        found = known->second;
+    } else {
+        bool walked;
+        found = search(folded, walked);
+        // Names compared one by one are found again sooner than kept.
+        if (walked) {
+            if (answers_.size() >= KEPT_ANSWERS) answers_.clear();
+            answers_.emplace(std::move(folded), found);
+        }
     }
     std::vector<std::string> names;
-    for (size_t k = 0; k < known->second.size() && k < limit; ++k) names.push_back(shown_[known->second[k]]);
+    for (size_t k = 0; k < found.size() && k < limit; ++k) names.push_back(shown_[found[k]]);
     return names;
 }
 

@@ -15,7 +15,8 @@ public:
     explicit NameIndex(const std::vector<std::string>& candidates);
 
     // The names nearest to token, as nearestNames (suggest.hpp) gives
-    // them. Each answer is kept, so a token met again costs one lookup.
+    // them. An answer searched for among many names is kept, so that a
+    // token met again costs one lookup.
     std::vector<std::string> nearest(const std::string& token, size_t limit = 3);
 
     // The most edits a token may be from a name and still be near it.
@@ -45,7 +46,7 @@ private:
         std::vector<uint32_t> found;  // all at distance bound
         void offer(uint32_t name, int distance);
     };
-    std::vector<uint32_t> search(const std::string& token) const;
+    std::vector<uint32_t> search(const std::string& token, bool& walked) const;
     void scan(Nearest& near, size_t from, size_t to) const;
     void walk(Nearest& near) const;
     uint64_t marksBetween(size_t from, size_t to) const;

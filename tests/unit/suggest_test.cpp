@@ -121,12 +121,14 @@ TEST(Suggest, IndexAgreesWithEveryDistance) {
         std::vector<std::string> names;
         for (size_t k = 0; k < count; ++k) names.push_back(word(1 + pick(9)));
         NameIndex index(names);
-        for (int q = 0; q < 400; ++q) {
-            std::string token = q % 3 ? edit(names[pick(names.size())]) : word(pick(11));
-            size_t limit = 1 + pick(4);
-            ASSERT_EQ(index.nearest(token, limit), nearestByHand(token, names, limit))
-                << "token " << token << " among " << count << " names";
-        }
+        std::vector<std::string> tokens;
+        for (int q = 0; q < 400; ++q) tokens.push_back(q % 3 ? edit(names[pick(names.size())]) : word(pick(11)));
+        for (int round = 0; round < 2; ++round)  // the second from the answers kept
+            for (const std::string& token : tokens) {
+                size_t limit = 1 + pick(4);
+                ASSERT_EQ(index.nearest(token, limit), nearestByHand(token, names, limit))
+                    << "token " << token << " among " << count << " names";
+            }
     }
 }
 
@@ -137,10 +139,15 @@ TEST(Suggest, IndexCases) {
     EXPECT_EQ(mixed.nearest("prnt"), (V{"PRINT"}));
     EXPECT_EQ(mixed.nearest("TOTAL"), (V{"Total"}));  // a name itself, in any case
     EXPECT_EQ(mixed.nearest("totl"), (V{"Total"}));   // 'total2' is two edits away
-    // An answer kept for a token serves a later, larger limit too.
-    NameIndex ties({"ab1", "ab2", "ab3", "ab4"});
+    // Among many names an answer is kept: it serves a later, larger limit too.
+    V many = {"ab1", "ab2", "ab3", "ab4"};
+    for (char a : std::string("nopqrstuvwxyz"))
+        for (char b : std::string("nopqrstuvwxyz"))
+            for (char c : std::string("nopqrstuvwxyz")) many.push_back({a, b, c});
+    NameIndex ties(many);
     EXPECT_EQ(ties.nearest("ab", 1), (V{"ab1"}));
     EXPECT_EQ(ties.nearest("AB", 3), (V{"ab1", "ab2", "ab3"}));
+    EXPECT_EQ(ties.nearest("ab", 3), (V{"ab1", "ab2", "ab3"}));
     // The bytes above ASCII that fold.
     EXPECT_EQ(NameIndex({"\xE4nder"}).nearest("\xC4ndr"), (V{"\xE4nder"}));
     // A long token is compared in a band, but still to the end.
