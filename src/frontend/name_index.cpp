@@ -77,9 +77,10 @@ private:
 // a mark each). An edit adds at most one mark and takes at most one away,
 // so names whose marks differ from the token's by more than the edits
 // allowed are far from it, without their table being made.
-uint64_t marksOf(const std::string& folded) {
+uint64_t marksOf(const std::string& name) {
     uint64_t marks = 0;
-    for (unsigned char c : folded) {
+    for (unsigned char byte : name) {
+        unsigned char c = lowerByte(byte);
         unsigned bit = c >= 'a' && c <= 'z' ? c - 'a' : c >= '0' && c <= '9' ? 26 + (c - '0') : 36 + c % 28;
         marks |= uint64_t(1) << bit;
     }
@@ -117,8 +118,8 @@ NameIndex::NameIndex(const std::vector<std::string>& candidates) {
     std::stable_sort(byLength_.begin(), byLength_.end(), [](const Sized& a, const Sized& b) { return a.length < b.length; });
 }
 
-size_t NameIndex::allowedEdits(const std::string& folded) {
-    size_t n = folded.size();
+size_t NameIndex::allowedEdits(const std::string& token) {
+    size_t n = token.size();
     size_t edits = n <= 3 ? 1 : n <= 6 ? 2 : size_t(MOST_EDITS);
     // Fewer edits than the token has bytes: a one-byte token is near no
     // other one-byte name.
@@ -223,6 +224,21 @@ void NameIndex::walk(Nearest& near) const {
         }
         if (following != SIZE_MAX) std::swap(todo[following], todo.back());
     }
+}
+
+std::vector<std::string> NameIndex::nearestAmong(const std::string& token, const std::vector<std::string>& candidates,
+                                                 size_t limit) {
+    // Folding keeps the length of a name.
+    int edits = int(allowedEdits(token));
+    uint64_t marks = marksOf(token);
+    std::vector<std::string> near;
+    for (const std::string& c : candidates) {
+        size_t gap = c.size() > token.size() ? c.size() - token.size() : token.size() - c.size();
+        if (gap > size_t(edits)) continue;
+        uint64_t m = marksOf(c);
+        if (!moreBits(m & ~marks, edits) && !moreBits(marks & ~m, edits)) near.push_back(c);
+    }
+    return NameIndex(near).nearest(token, limit);
 }
 
 std::vector<std::string> NameIndex::nearest(const std::string& token, size_t limit) {

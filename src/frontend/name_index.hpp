@@ -19,8 +19,13 @@ public:
     // token met again costs one lookup.
     std::vector<std::string> nearest(const std::string& token, size_t limit = 3);
 
+    // The same for one token among names not indexed: only those of a
+    // length and bytes that can be near it are.
+    static std::vector<std::string> nearestAmong(const std::string& token, const std::vector<std::string>& candidates,
+                                                 size_t limit = 3);
+
     // The most edits a token may be from a name and still be near it.
-    static size_t allowedEdits(const std::string& folded);
+    static size_t allowedEdits(const std::string& token);
 
 private:
     // The distinct folded names in byte order: every run of names with a

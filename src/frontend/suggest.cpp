@@ -35,7 +35,7 @@ size_t editDistance(const std::string& a, const std::string& b) { return foldedD
 
 std::vector<std::string> nearestNames(const std::string& token, const std::vector<std::string>& candidates,
                                       size_t limit) {
-    return NameIndex(candidates).nearest(token, limit);
+    return NameIndex::nearestAmong(token, candidates, limit);
 }
 
 namespace {

@@ -162,6 +162,11 @@ std::unique_ptr<Analysis> analyse(const std::string& path, const OpenText& open)
         a->effects[d->second] = f.text.compare(0, name.size(), name) == 0 ? f.text.substr(name.size()) : f.text;
     }
     std::erase_if(p.findings, [](const tools::Finding& f) { return f.severity == Severity::Effect; });
+    a->findingsOf.assign(a->files.size(), {});
+    for (size_t k = 0; k < p.findings.size(); ++k) {
+        int32_t f = p.findings[k].file;
+        if (f >= 0 && size_t(f) < a->files.size()) a->findingsOf[size_t(f)].push_back(int32_t(k));
+    }
     return a;
 }
 

@@ -37,6 +37,7 @@ struct Analysis {
     std::vector<FileText> files;            // parallel to program.files
     std::vector<int32_t> itemOfToken;       // -1 for tokens that are no item (comments, the rest of strings)
     std::vector<std::string> effects;       // per definition: "( 1 -- 1 )", "" when it does not run
+    std::vector<std::vector<int32_t>> findingsOf;  // per file: its findings, in the program's order
 
     // The token of file f at the checker's line and column (one past its
     // end included), -1 when there is none.

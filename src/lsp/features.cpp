@@ -347,8 +347,8 @@ json diagnostics(const Analysis& a, int32_t f, Encoding e, size_t limit) {
     json out = json::array();
     PositionWriter writer(*a.files[size_t(f)].lines, e);
     size_t count = 0;
-    for (const tools::Finding& finding : p.findings) {
-        if (finding.file != f) continue;
+    for (int32_t k : a.findingsOf[size_t(f)]) {
+        const tools::Finding& finding = p.findings[size_t(k)];
         if (++count > limit) continue;
         int32_t token = a.tokenStarting(f, finding.line, finding.col);
         Position start = writer.at(finding.line, finding.col);

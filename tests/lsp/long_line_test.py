@@ -10,13 +10,12 @@ would make it quadratic.
 usage: long_line_test.py ZARVEX
 """
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True  # nothing left beside the tests
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lsp_client import Client  # noqa: E402
+from lsp_client import Client, server_built  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 failures = []
@@ -112,14 +111,8 @@ def session(folder, n, utf8=False):
         client.close(timeout=30)
 
 
-def server_built():
-    r = subprocess.run([BINARY, "--lsp"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    return "no language server" not in r.stderr
-
-
 def main():
-    if not server_built():
-        print("skipped: this build has no language server (install nlohmann-json3-dev and build again)")
+    if not server_built(BINARY):
         return 0
     n = 4000
     with tempfile.TemporaryDirectory(prefix="zarvex-lsp-") as folder:

@@ -8,6 +8,15 @@ import threading
 import time
 
 
+def server_built(binary):
+    """Whether the binary has the language server; when it has none, says so and what to install."""
+    r = subprocess.run([binary, "--lsp"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if "no language server" in r.stderr:
+        print("skipped: this build has no language server (install nlohmann-json3-dev and build again)")
+        return False
+    return True
+
+
 def frame(obj):
     body = json.dumps(obj).encode()
     return b"Content-Length: %d\r\n\r\n" % len(body) + body

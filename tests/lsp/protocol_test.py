@@ -21,7 +21,7 @@ import time
 
 sys.dont_write_bytecode = True  # nothing left beside the tests
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lsp_client import Client, frame  # noqa: E402
+from lsp_client import Client, frame, server_built  # noqa: E402
 
 BINARY = os.path.abspath(sys.argv[1])
 
@@ -433,14 +433,8 @@ def check_endings(ws):
             client.close()
 
 
-def server_built():
-    r = subprocess.run([BINARY, "--lsp"], stdin=subprocess.DEVNULL, capture_output=True, text=True)
-    return "no language server" not in r.stderr
-
-
 def main():
-    if not server_built():
-        print("skipped: this build has no language server (install nlohmann-json3-dev and build again)")
+    if not server_built(BINARY):
         return 0
     ws = Workspace({"main.zvx": MAIN, "lib.zvx": LIB})
     try:

@@ -126,8 +126,11 @@ TEST(Suggest, IndexAgreesWithEveryDistance) {
         for (int round = 0; round < 2; ++round)  // the second from the answers kept
             for (const std::string& token : tokens) {
                 size_t limit = 1 + pick(4);
-                ASSERT_EQ(index.nearest(token, limit), nearestByHand(token, names, limit))
-                    << "token " << token << " among " << count << " names";
+                std::vector<std::string> want = nearestByHand(token, names, limit);
+                ASSERT_EQ(index.nearest(token, limit), want) << "token " << token << " among " << count << " names";
+                if (round == 0) {
+                    ASSERT_EQ(nearestNames(token, names, limit), want) << "token " << token;
+                }
             }
     }
 }
