@@ -689,32 +689,25 @@ void Compiler::guardSole(int32_t offset, const Label& out) {
     L(sole);
 }
 
-// With the list in rdx and a 0-based index in rcx (positions below 1 are
-// huge there): rcx the index in the vector of integers (past the room at
-// the front) and rax its data, or out when the index is past the end.
+// With the list in rdx and a 0-based index in rcx (32 bits: positions
+// below 1 are 2^31 and more there, past any end): rcx the element's
+// address, or out when it lies past the end. The integers of a packed list:
 void Compiler::packedIndex(const Label& out) {
     const ListLayout& layout = listLayout();
-    mov(rax, qword[rdx + layout.packedEnd]);
-    sub(rax, qword[rdx + layout.packedBegin]);
-    shr(rax, 2);
-    sub(rax, qword[rdx + layout.front]);
-    cmp(rcx, rax);
-    jae(out, T_NEAR);
     add(rcx, qword[rdx + layout.front]);
-    mov(rax, qword[rdx + layout.packedBegin]);
+    shl(rcx, 2);
+    add(rcx, qword[rdx + layout.packedBegin]);
+    cmp(rcx, qword[rdx + layout.packedEnd]);
+    jae(out, T_NEAR);
 }
-// The same for a list of Values: rcx the element's address.
+// The same for a list of Values.
 void Compiler::itemAddress(const Label& out) {
     const ListLayout& layout = listLayout();
-    mov(rax, qword[rdx + layout.itemsEnd]);
-    sub(rax, qword[rdx + layout.itemsBegin]);
-    shr(rax, 4);
-    sub(rax, qword[rdx + layout.front]);
-    cmp(rcx, rax);
-    jae(out, T_NEAR);
     add(rcx, qword[rdx + layout.front]);
     shl(rcx, 4);
     add(rcx, qword[rdx + layout.itemsBegin]);
+    cmp(rcx, qword[rdx + layout.itemsEnd]);
+    jae(out, T_NEAR);
 }
 
 // A read of a variable holding a list. A moving read (the update analysis
@@ -782,13 +775,13 @@ bool Compiler::getElement() {
     }
     Label& speculation = numbers ? out : leaveAt(item_, true);
     mov(rdx, qword[r13 + offset + BITS]);
-    lea(rcx, ptr[p - 1]);
+    lea(ecx, ptr[p - 1]);
     Label values, done;
     cmp(byte[rdx + layout.isPacked], 0);
     je(values, T_NEAR);
     packedIndex(out);
-    if (numbers) cvtsi2sd(xmm(r), dword[rax + rcx * 4]);
-    else movsxd(gpr(r), dword[rax + rcx * 4]);
+    if (numbers) cvtsi2sd(xmm(r), dword[rcx]);
+    else movsxd(gpr(r), dword[rcx]);
     jmp(done, T_NEAR);
     L(values);
     itemAddress(out);
@@ -842,12 +835,12 @@ bool Compiler::setElement() {
     mov(rdx, qword[r13 + s.value + BITS]);
     cmp(qword[rdx], 1);
     jne(out, T_NEAR);
-    lea(rcx, ptr[p - 1]);
+    lea(ecx, ptr[p - 1]);
     Label values, done;
     cmp(byte[rdx + layout.isPacked], 0);
     je(values, T_NEAR);
     packedIndex(out);
-    lea(gpr(t), ptr[rax + rcx * 4]);
+    mov(gpr(t), rcx);
     if (x.constant()) {
         mov(dword[gpr(t)], uint32_t(x.value));
     } else if (x.integer) {
