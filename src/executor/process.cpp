@@ -1286,7 +1286,14 @@ void runItems(void* const** table = nullptr) {
         goto op_head;
 
     op_chain:
-        // a b -- c when c is a appended with b and keeps a's kind.
+        // a b -- c when c is a appended with b and keeps a's kind. A
+        // character code onto a string only the stack holds first: text
+        // built a letter at a time.
+        if (tk == INT && uint32_t(tb) <= 255 && kindOf(sp[-2]) == uint32_t(Kind::Str) && sp[-2].s->refs == 1) {
+            sp[-2].s->bytes.push_back(char(tb));
+            POP_TOP();
+            NEXT();
+        }
         if (kindOf(sp[-2]) != GUARD) {
             SPILL();
             if (chainInPlace(sp)) {

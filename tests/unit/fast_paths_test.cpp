@@ -409,7 +409,10 @@ TEST(FastPaths, EveryOperationIsReached) {
         {"nip", {"1 2 nip pstack", "1 nip"}},
         {"get", {"{1,2,3} 2 get \"abc\" 0 get pstack", "{1} 5 get"}},
         {"set", {"{1,2,3} 9 2 set \"abc\" 66 1 set pstack", "{1} 9 5 set"}},
-        {"chain", {"{1} 2 chain \"a\" \"b\" chain pstack", "3 4 chain"}},
+        {"chain", {"{1} 2 chain \"a\" \"b\" chain pstack", "3 4 chain",
+                   // Codes onto a string the stack alone holds, onto a shared one, and what is no code.
+                   "\"ab\" reverse 99 chain 0 chain 255 chain \"x\" dup 100 chain pstack",
+                   "\"ab\" reverse 256 chain -1 chain pstack", "\"ab\" reverse 2.5 chain pstack"}},
         {"lit_add", {"5 1 + 0.5 1 + 1073741823 1 + pstack", "\"a\" 1 +", "1 +"}},
         {"lit_sub", {"5 1 - 0.5 1 - -1073741824 1 - pstack", "{} 1 -"}},
         {"lit_mul", {"5 3 * 0.5 3 * 65536 65536 * pstack", "\"s\" 3 *"}},
