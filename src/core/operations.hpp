@@ -196,11 +196,14 @@
     X(OP_SLICE, op_slice, "", OP_CALL, "\"slice\" of a sequence by integer bounds inside it")                      \
     X(OP_SLICE_NIP, op_slice_nip, "slice nip", OP_SLICE,                                                        \
       "«slice nip»: s i n -- t, cut out of s in place when only the stack holds it")                          \
+    X(OP_SLICE_NIP_CHAIN, op_slice_nip_chain, "slice nip chain", OP_SLICE_NIP,                                      \
+      "«slice nip chain»: a s i n -- a', the piece of s appended to a list only the stack holds")            \
     X(OP_REVERSE, op_reverse, "", OP_CALL, "\"reverse\" in place on a sequence only the stack holds")            \
     X(OP_HEAD, op_head, "", OP_CALL, "\"head\" of a non-empty list")                                              \
     X(OP_HEAD_NIP, op_head_nip, "head nip", OP_HEAD, "«head nip»: s -- x")                                      \
     X(OP_LIT_TOLIST, op_lit_tolist, "push:posint call:tolist", OP_PUSHNUM,                                        \
       "«2 tolist» and the like, for a few values: the list made of them")                                    \
+    X(OP_VAR_SET, op_var_set, "pushvar:read set", OP_PUSHVAR, "«i set» with the position in a variable")      \
     X(OP_LEN, op_len, "", OP_CALL, "\"len\" of a sequence")                                                          \
     X(OP_LEN_NIP, op_len_nip, "len nip", OP_LEN, "«len nip»: s -- n")                                            \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \

@@ -30,11 +30,11 @@ namespace {
 // rules fail there: one test instead of a walk through the pattern).
 struct RuleIndex {
     static constexpr int MOST = 40;
+    static constexpr int WORDS = (OP_COUNT + 63) / 64;  // a bit for every operation
     Op rules[OP_COUNT][MOST] = {};
-    uint64_t second[OP_COUNT][MOST][2] = {};
+    uint64_t second[OP_COUNT][MOST][WORDS] = {};
     uint8_t count[OP_COUNT] = {};
 };
-static_assert(OP_COUNT <= 128, "the second tokens' operations fit in two words");
 
 constexpr RuleIndex buildIndex() {
     RuleIndex index;
@@ -48,8 +48,7 @@ constexpr RuleIndex buildIndex() {
                 if (index.count[on] == RuleIndex::MOST) detail::badPattern("too many rules on one operation");
                 int r = index.count[on]++;
                 index.rules[on][r] = Op(op);
-                for (int m = 0; m < (p.count > 1 ? 2 : 0); ++m) index.second[on][r][m] = 0;
-                if (p.count == 1) index.second[on][r][0] = index.second[on][r][1] = ~uint64_t(0);
+                for (int m = 0; m < RuleIndex::WORDS; ++m) index.second[on][r][m] = p.count == 1 ? ~uint64_t(0) : 0;
                 for (int b = 0; p.count > 1 && b < p.tokens[1].count; ++b) {
                     Op s = p.tokens[1].alternatives[b];
                     index.second[on][r][s / 64] |= uint64_t(1) << (s % 64);

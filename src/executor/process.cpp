@@ -391,6 +391,22 @@ inline bool chainInPlace(Value* sp) {
     return true;
 }
 
+// «a s i n slice nip chain» at sp[-4] .. sp[-1], a and s lists: for a
+// packed list a only the stack holds, s another packed list and i and n
+// integer bounds inside s (i from 1, n from 0), s's piece appended to a.
+// s stays for the caller to let go. False, with nothing changed, for the
+// rest.
+bool appendPiece(Value* sp) {
+    ListObj* a = sp[-4].l;
+    const ListObj* s = sp[-3].l;
+    if (!a->isPacked || a->refs != 1 || !s->isPacked || a == s) return false;
+    const int64_t first = sp[-2].i, n = sp[-1].i, length = int64_t(s->length());
+    if (first < 1 || n < 0 || first - 1 + n > length) return false;
+    const int32_t* ints = s->packed.data() + s->front + (first - 1);
+    a->packed.insert(a->packed.end(), ints, ints + n);
+    return true;
+}
+
 // The list of the k values below sp, moved out of them, as the kind and
 // payload of its one holder; nothing moved should memory run out.
 inline void listOfTop(Value* sp, int32_t k, uint32_t& kind, uint64_t& bits) {
@@ -407,9 +423,24 @@ inline size_t seqLengthOf(uint32_t k, uint64_t b) {
     return reinterpret_cast<const ListObj*>(b)->length();
 }
 
+// «a k chain» for an integer k onto a packed list a, or a character code
+// onto a string a, only the stack holding a: k appended. False for the
+// rest.
+[[gnu::noinline]] bool appendedQuickly(Value& a, int32_t k) {
+    if (a.kind == Kind::List) {
+        ListObj* l = a.l;
+        if (!l->isPacked || l->refs != 1 || l->front != 0) return false;
+        l->packed.push_back(k);
+        return true;
+    }
+    if (a.kind != Kind::Str || uint32_t(k) > 255 || a.s->refs != 1) return false;
+    a.s->bytes.push_back(char(k));
+    return true;
+}
+
 // "reverse" of a sequence only the stack holds, in place; false for the
 // rest.
-inline bool reverseInPlace(uint32_t k, uint64_t b) {
+[[gnu::noinline]] bool reverseInPlace(uint32_t k, uint64_t b) {
     if (k == uint32_t(Kind::List)) {
         ListObj* l = reinterpret_cast<ListObj*>(b);
         if (l->refs != 1) return false;
@@ -1197,100 +1228,12 @@ void runItems(void* const** table = nullptr) {
         }
         goto op_call;
 
-    // s i n -- s t, and «slice nip»: s i n -- t.
-    op_slice:
-        if (tk == INT && kindOf(sp[-2]) == INT) {
-            SPILL();
-            if (sliceQuickly(sp, false)) {
-                --sp;  // n was an integer
-                FILL();
-                NEXT();
-            }
-        }
-        goto op_call;
-    op_slice_nip:
-        if (tk == INT && kindOf(sp[-2]) == INT) {
-            SPILL();
-            if (sliceQuickly(sp, true)) {
-                sp -= 2;  // i and n were integers
-                FILL();
-                SKIP(2);
-            }
-        }
-        goto op_slice;
-
-    // «k tolist» with k from 1 to 4 and as many values on the stack.
-    op_lit_tolist: {
-        const int32_t k = ip->payload.i;
-        if (k <= 4 && sp - stack.base >= k) {
-            SPILL();
-            listOfTop(sp, k, tk, tb);
-            sp -= k - 1;  // the values moved out are integers 0: nothing to release
-            SKIP(2);
-        }
-        goto op_pushnum;
-    }
-
-    // s -- s n and «len nip»: s -- n, for a sequence.
-    op_len:
-        if (isSeqKind(tk) && sp != limit) {
-            size_t n = seqLengthOf(tk, tb);
-            if (n <= size_t(MAX_INT)) {
-                PUSH_TOP();
-                tk = INT;
-                tb = uint32_t(n);
-                NEXT();
-            }
-        }
-        goto op_call;
-    op_len_nip:
-        if (isSeqKind(tk)) {
-            size_t n = seqLengthOf(tk, tb);
-            if (n <= size_t(MAX_INT)) {
-                releaseBits(tk, tb);
-                tk = INT;
-                tb = uint32_t(n);
-                SKIP(2);
-            }
-        }
-        goto op_len;
-
-    op_reverse:
-        if (reverseInPlace(tk, tb)) NEXT();
-        goto op_call;
-
-    // s -- s x and «head nip»: s -- x, for a list with a first element.
-    op_head:
-        if (tk == uint32_t(Kind::List) && sp != limit) {
-            uint32_t ek;
-            uint64_t eb;
-            if (listElement(*reinterpret_cast<const ListObj*>(tb), 1, ek, eb)) {
-                PUSH_TOP();
-                tk = ek;
-                tb = eb;
-                NEXT();
-            }
-        }
-        goto op_call;
-    op_head_nip:
-        if (tk == uint32_t(Kind::List)) {
-            uint32_t ek;
-            uint64_t eb;
-            if (listElement(*reinterpret_cast<const ListObj*>(tb), 1, ek, eb)) {
-                releaseBits(tk, tb);
-                tk = ek;
-                tb = eb;
-                SKIP(2);
-            }
-        }
-        goto op_head;
-
     op_chain:
-        // a b -- c when c is a appended with b and keeps a's kind. A
-        // character code onto a string only the stack holds first: text
-        // built a letter at a time.
-        if (tk == INT && uint32_t(tb) <= 255 && kindOf(sp[-2]) == uint32_t(Kind::Str) && sp[-2].s->refs == 1) {
-            sp[-2].s->bytes.push_back(char(tb));
+        // a b -- c when c is a appended with b and keeps a's kind. An
+        // integer onto a packed list, or a character code onto a string,
+        // only the stack holds first: lists and text built an element at a
+        // time.
+        if (tk == INT && appendedQuickly(sp[-2], int32_t(tb))) {
             POP_TOP();
             NEXT();
         }
@@ -1517,7 +1460,7 @@ void runItems(void* const** table = nullptr) {
     // top as "+" would; every other case takes the general way.
     op_endfor_added_static: {
         UP_LOOP_NEXT(NEXT_ADDED, next)
-        if (tk == INT) {
+        if (tk == INT) [[likely]] {  // (GCC may lay the integer sum out of line otherwise)
             int64_t r = int64_t(int32_t(tb)) + next;
             if (r < MIN_INT || r > MAX_INT) goto endfor_general;
             tb = uint32_t(int32_t(r));
@@ -1654,6 +1597,123 @@ void runItems(void* const** table = nullptr) {
         VARIABLE_OPERAND(OP_GE, op_var_ge)
         VARIABLE_OPERAND(OP_EQ, op_var_eq)
         VARIABLE_OPERAND(OP_NE, op_var_ne)
+
+    // s x -- s', the position in a variable.
+    op_var_set: {
+        const Value& p = SLOT(*ip);
+        if (kindOf(p) == INT) {
+            SPILL();
+            if (setInPlace(sp[-2], p.i, std::move(sp[-1]))) {
+                sp[-1].~Value();
+                POP_TOP();
+                SKIP(2);
+            }
+        }
+        goto op_pushvar;
+    }
+
+    // s i n -- s t, and «slice nip»: s i n -- t.
+    op_slice:
+        if (tk == INT && kindOf(sp[-2]) == INT) {
+            SPILL();
+            if (sliceQuickly(sp, false)) {
+                --sp;  // n was an integer
+                FILL();
+                NEXT();
+            }
+        }
+        goto op_call;
+    op_slice_nip:
+        if (tk == INT && kindOf(sp[-2]) == INT) {
+            SPILL();
+            if (sliceQuickly(sp, true)) {
+                sp -= 2;  // i and n were integers
+                FILL();
+                SKIP(2);
+            }
+        }
+        goto op_slice;
+
+    // «k tolist» with k from 1 to 4 and as many values on the stack.
+    op_lit_tolist: {
+        const int32_t k = ip->payload.i;
+        if (k <= 4 && sp - stack.base >= k) {
+            SPILL();
+            listOfTop(sp, k, tk, tb);
+            sp -= k - 1;  // the values moved out are integers 0: nothing to release
+            SKIP(2);
+        }
+        goto op_pushnum;
+    }
+
+    // s -- s n and «len nip»: s -- n, for a sequence.
+    op_len:
+        if (isSeqKind(tk) && sp != limit) {
+            size_t n = seqLengthOf(tk, tb);
+            if (n <= size_t(MAX_INT)) {
+                PUSH_TOP();
+                tk = INT;
+                tb = uint32_t(n);
+                NEXT();
+            }
+        }
+        goto op_call;
+    op_len_nip:
+        if (isSeqKind(tk)) {
+            size_t n = seqLengthOf(tk, tb);
+            if (n <= size_t(MAX_INT)) {
+                releaseBits(tk, tb);
+                tk = INT;
+                tb = uint32_t(n);
+                SKIP(2);
+            }
+        }
+        goto op_len;
+
+    // a s i n -- a' for packed lists a, only the stack holding it, and s
+    // (another), and bounds inside s: the piece goes straight onto a.
+    op_slice_nip_chain:
+        if (tk == INT && kindOf(sp[-2]) == INT && kindOf(sp[-3]) == uint32_t(Kind::List) &&
+            kindOf(sp[-4]) == uint32_t(Kind::List)) {
+            SPILL();
+            if (appendPiece(sp)) {
+                releaseBits(kindOf(sp[-3]), sp[-3].bits);
+                sp -= 3;
+                FILL();
+                SKIP(3);
+            }
+        }
+        goto op_slice_nip;
+
+    op_reverse:
+        if (reverseInPlace(tk, tb)) NEXT();
+        goto op_call;
+
+    // s -- s x and «head nip»: s -- x, for a list with a first element.
+    op_head:
+        if (tk == uint32_t(Kind::List) && sp != limit) {
+            uint32_t ek;
+            uint64_t eb;
+            if (listElement(*reinterpret_cast<const ListObj*>(tb), 1, ek, eb)) {
+                PUSH_TOP();
+                tk = ek;
+                tb = eb;
+                NEXT();
+            }
+        }
+        goto op_call;
+    op_head_nip:
+        if (tk == uint32_t(Kind::List)) {
+            uint32_t ek;
+            uint64_t eb;
+            if (listElement(*reinterpret_cast<const ListObj*>(tb), 1, ek, eb)) {
+                releaseBits(tk, tb);
+                tk = ek;
+                tb = eb;
+                SKIP(2);
+            }
+        }
+        goto op_head;
 
     // The back edge of a loop the native tier runs: its code goes on from
     // here and hands back the item to go on at; the item's own operation
