@@ -423,21 +423,6 @@ inline size_t seqLengthOf(uint32_t k, uint64_t b) {
     return reinterpret_cast<const ListObj*>(b)->length();
 }
 
-// «a k chain» for an integer k onto a packed list a, or a character code
-// onto a string a, only the stack holding a: k appended. False for the
-// rest.
-[[gnu::noinline]] bool appendedQuickly(Value& a, int32_t k) {
-    if (a.kind == Kind::List) {
-        ListObj* l = a.l;
-        if (!l->isPacked || l->refs != 1 || l->front != 0) return false;
-        l->packed.push_back(k);
-        return true;
-    }
-    if (a.kind != Kind::Str || uint32_t(k) > 255 || a.s->refs != 1) return false;
-    a.s->bytes.push_back(char(k));
-    return true;
-}
-
 // "reverse" of a sequence only the stack holds, in place; false for the
 // rest.
 [[gnu::noinline]] bool reverseInPlace(uint32_t k, uint64_t b) {
@@ -1233,9 +1218,19 @@ void runItems(void* const** table = nullptr) {
         // integer onto a packed list, or a character code onto a string,
         // only the stack holds first: lists and text built an element at a
         // time.
-        if (tk == INT && appendedQuickly(sp[-2], int32_t(tb))) {
-            POP_TOP();
-            NEXT();
+        if (tk == INT) {
+            if (kindOf(sp[-2]) == uint32_t(Kind::List)) {
+                ListObj* l = sp[-2].l;
+                if (l->isPacked && l->refs == 1 && l->front == 0) {
+                    l->packed.push_back(int32_t(tb));
+                    POP_TOP();
+                    NEXT();
+                }
+            } else if (kindOf(sp[-2]) == uint32_t(Kind::Str) && uint32_t(tb) <= 255 && sp[-2].s->refs == 1) {
+                sp[-2].s->bytes.push_back(char(tb));
+                POP_TOP();
+                NEXT();
+            }
         }
         if (kindOf(sp[-2]) != GUARD) {
             SPILL();
