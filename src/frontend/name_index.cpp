@@ -94,6 +94,58 @@ bool moreBits(uint64_t x, int n) {
     return true;
 }
 
+// The distance from name to the table's token when it is within bound;
+// past it, something larger.
+int distanceWithin(Table& table, const std::string& name, int bound) {
+    for (size_t i = 1; i <= name.size(); ++i) {
+        unsigned char before = i > 1 ? (unsigned char)name[i - 2] : 0;
+        if (table.step(i, before, (unsigned char)name[i - 1]) > bound) return FAR;
+    }
+    return table.whole(name.size());
+}
+
+// Names of up to this many bytes are indexed by what is left of them
+// with up to three bytes taken out (a name and a token within n edits
+// have such a rest in common, each with at most n bytes taken out), when
+// all of the rests are at most VARIANTS.
+constexpr size_t VARIANT_LENGTH = 20;
+constexpr size_t VARIANTS = size_t(3) << 20;
+
+uint64_t hashOf(const std::string& s) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The hashes of s and of what is left of it with up to left bytes taken
+// out (from the byte at from on, so that each choice is made once), none
+// of them empty.
+void addRests(std::string& s, size_t from, int left, std::vector<uint64_t>& out) {
+    out.push_back(hashOf(s));
+    if (left == 0 || s.size() <= 1) return;
+    for (size_t i = from; i < s.size(); ++i) {
+        char c = s[i];
+        s.erase(i, 1);
+        addRests(s, i, left - 1, out);
+        s.insert(i, 1, c);
+    }
+}
+
+std::vector<uint64_t> restsOf(std::string s, int left) {
+    std::vector<uint64_t> rests;
+    addRests(s, 0, left, rests);
+    std::sort(rests.begin(), rests.end());
+    rests.erase(std::unique(rests.begin(), rests.end()), rests.end());
+    return rests;
+}
+
+// How many rests a name of n bytes has at most.
+size_t restCount(size_t n) {
+    size_t count = 1, ways = 1;
+    for (size_t k = 1; k <= size_t(MOST_EDITS) && k < n; ++k) count += ways = ways * (n - k + 1) / k;
+    return count;
+}
+
 }  // namespace
 
 NameIndex::NameIndex(const std::vector<std::string>& candidates) {
@@ -128,8 +180,8 @@ size_t NameIndex::allowedEdits(const std::string& token) {
 
 // The names at the smallest distance from token (folded), if within the
 // edits allowed, in the order of their spellings; walked is set when they
-// were searched in the trie.
-std::vector<uint32_t> NameIndex::search(const std::string& token, bool& walked) const {
+// were searched for among many names.
+std::vector<uint32_t> NameIndex::search(const std::string& token, bool& walked) {
     walked = false;
     auto same = std::lower_bound(folded_.begin(), folded_.end(), token);
     if (same != folded_.end() && *same == token) return {uint32_t(same - folded_.begin())};
@@ -141,8 +193,22 @@ std::vector<uint32_t> NameIndex::search(const std::string& token, bool& walked) 
                                      [](const Sized& s, size_t n) { return s.length < n; });
         auto to = std::upper_bound(from, byLength_.end(), token.size() + size_t(near.bound),
                                    [](size_t n, const Sized& s) { return n < s.length; });
-        if (size_t(to - from) <= SCANNED) scan(near, size_t(from - byLength_.begin()), size_t(to - byLength_.begin()));
-        else walk(near), walked = true;
+        if (size_t(to - from) <= SCANNED) {
+            scan(near, size_t(from - byLength_.begin()), size_t(to - byLength_.begin()));
+        } else {
+            // The trie, unless it has been costly before: then the rests,
+            // where the token is short enough to have them.
+            walked = true;
+            bool rested = token.size() + size_t(near.bound) <= VARIANT_LENGTH;
+            if (!rested || !costlyWalks_ || !lookUp(near)) {
+                if (!walk(near, rested && !costlyWalks_ ? WALKED : SIZE_MAX)) {
+                    costlyWalks_ = true;
+                    near.bound = int(allowedEdits(token));
+                    near.found.clear();
+                    if (!lookUp(near)) walk(near, SIZE_MAX);
+                }
+            }
+        }
     }
     std::sort(near.found.begin(), near.found.end(), [&](uint32_t a, uint32_t b) { return shown_[a] < shown_[b]; });
     return near.found;
@@ -163,14 +229,56 @@ void NameIndex::scan(Nearest& near, size_t from, size_t to) const {
     for (size_t k = from; k < to; ++k) {
         const Sized& s = byLength_[k];
         if (moreBits(s.marks & ~marks, near.bound) || moreBits(marks & ~s.marks, near.bound)) continue;
-        const std::string& name = folded_[s.name];
-        size_t i = 1;
-        for (; i <= name.size(); ++i) {
-            unsigned char before = i > 1 ? (unsigned char)name[i - 2] : 0;
-            if (table.step(i, before, (unsigned char)name[i - 1]) > near.bound) break;
-        }
-        if (i > name.size()) near.offer(s.name, table.whole(name.size()));
+        near.offer(s.name, distanceWithin(table, folded_[s.name], near.bound));
     }
+}
+
+// Many names, and a short token: the names that share a rest with it.
+// Where too many do (names alike but for a few bytes, as w1, w2...), or
+// there are too many rests to keep, the trie does better: nothing is done
+// and false returned.
+bool NameIndex::lookUp(Nearest& near) {
+    if (!restsTried_) makeRests();
+    if (rests_.empty()) return false;
+    std::vector<std::pair<std::vector<Rest>::const_iterator, std::vector<Rest>::const_iterator>> shared;
+    size_t count = 0;
+    for (uint64_t rest : restsOf(near.token, near.bound)) {
+        shared.push_back(std::equal_range(rests_.begin(), rests_.end(), Rest{rest, 0},
+                                          [](const Rest& a, const Rest& b) { return a.hash < b.hash; }));
+        count += size_t(shared.back().second - shared.back().first);
+        if (count > SCANNED) return false;
+    }
+    std::vector<uint32_t> names;
+    for (auto [from, to] : shared)
+        for (auto r = from; r != to; ++r) names.push_back(r->name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    uint64_t marks = marksOf(near.token);
+    Table table(near.token);
+    for (uint32_t k : names) {
+        const std::string& name = folded_[k];
+        size_t gap = name.size() > near.token.size() ? name.size() - near.token.size() : near.token.size() - name.size();
+        if (gap > size_t(near.bound)) continue;
+        uint64_t has = marksOf(name);
+        if (moreBits(has & ~marks, near.bound) || moreBits(marks & ~has, near.bound)) continue;
+        near.offer(k, distanceWithin(table, name, near.bound));
+    }
+    return true;
+}
+
+void NameIndex::makeRests() {
+    restsTried_ = true;
+    size_t count = 0;
+    for (const std::string& name : folded_)
+        if (name.size() <= VARIANT_LENGTH) count += restCount(name.size());
+    if (count > VARIANTS) return;
+    rests_.reserve(count);
+    for (size_t k = 0; k < folded_.size(); ++k) {
+        if (folded_[k].size() > VARIANT_LENGTH) continue;
+        for (uint64_t rest : restsOf(folded_[k], MOST_EDITS)) rests_.push_back({rest, uint32_t(k)});
+    }
+    std::sort(rests_.begin(), rests_.end(),
+              [](const Rest& a, const Rest& b) { return a.hash != b.hash ? a.hash < b.hash : a.name < b.name; });
 }
 
 // The marks of the names [from, to) together.
@@ -189,7 +297,7 @@ uint64_t NameIndex::marksBetween(size_t from, size_t to) const {
 // close enough to them. The path that follows the token is taken first,
 // so that a close name is found early and narrows the search. A run whose
 // names lack more of the token's marks than the bound is left too.
-void NameIndex::walk(Nearest& near) const {
+bool NameIndex::walk(Nearest& near, size_t budget) const {
     const std::string& token = near.token;
     uint64_t marks = marksOf(token);
     Table table(token);
@@ -198,7 +306,8 @@ void NameIndex::walk(Nearest& near) const {
     };
     // Depth first, so that the rows of a node's ancestors are the ones kept.
     std::vector<Node> todo{{0, 0, folded_.size()}};
-    while (!todo.empty()) {
+    for (size_t visits = 0; !todo.empty(); ++visits) {
+        if (visits == budget) return false;
         Node n = todo.back();
         todo.pop_back();
         const std::string& first = folded_[n.from];
@@ -224,21 +333,37 @@ void NameIndex::walk(Nearest& near) const {
         }
         if (following != SIZE_MAX) std::swap(todo[following], todo.back());
     }
+    return true;
 }
 
 std::vector<std::string> NameIndex::nearestAmong(const std::string& token, const std::vector<std::string>& candidates,
                                                  size_t limit) {
-    // Folding keeps the length of a name.
-    int edits = int(allowedEdits(token));
-    uint64_t marks = marksOf(token);
-    std::vector<std::string> near;
+    std::string folded = foldText(token);
+    int bound = int(allowedEdits(folded));
+    uint64_t marks = marksOf(folded);
+    Table table(folded);
+    std::vector<std::pair<std::string, const std::string*>> found;  // folded, as spelled
     for (const std::string& c : candidates) {
-        size_t gap = c.size() > token.size() ? c.size() - token.size() : token.size() - c.size();
-        if (gap > size_t(edits)) continue;
-        uint64_t m = marksOf(c);
-        if (!moreBits(m & ~marks, edits) && !moreBits(marks & ~m, edits)) near.push_back(c);
+        // Folding keeps the length of a name.
+        size_t gap = c.size() > folded.size() ? c.size() - folded.size() : folded.size() - c.size();
+        if (gap > size_t(bound)) continue;
+        uint64_t has = marksOf(c);
+        if (moreBits(has & ~marks, bound) || moreBits(marks & ~has, bound)) continue;
+        std::string name = foldText(c);
+        int d = distanceWithin(table, name, bound);
+        if (d > bound) continue;
+        if (d < bound) found.clear(), bound = d;
+        found.emplace_back(std::move(name), &c);
     }
-    return NameIndex(near).nearest(token, limit);
+    // Each folded name once, as first spelled in byte order.
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : *a.second < *b.second; });
+    found.erase(std::unique(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                found.end());
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return *a.second < *b.second; });
+    std::vector<std::string> names;
+    for (size_t k = 0; k < found.size() && k < limit; ++k) names.push_back(*found[k].second);
+    return names;
 }
 
 std::vector<std::string> NameIndex::nearest(const std::string& token, size_t limit) {

@@ -2,8 +2,9 @@
 """--check takes time linear in the size of the program on the programs
 that would make a careless checker quadratic: many unknown words, each
 compared with the names the program knows, when it knows many (its own
-words and variables) and the unknown words are typos of them, or are near
-nothing at all; and many variables beside many words of other names.
+words and variables) and the unknown words are typos of them, are near
+nothing at all, or are random words among random names; and many
+variables beside many words of other names.
 
 usage: check_scale.py ZARVEX
 
@@ -13,6 +14,7 @@ and the larger one must be done within a generous bound. A few of the
 suggestions of the large one are checked too.
 """
 import os
+import random
 import resource
 import subprocess
 import sys
@@ -44,7 +46,16 @@ def words_near_nothing(n):
     return "\n".join(lines) + "\n"
 
 
-SHAPES = [typos_of_many_names, words_near_nothing]
+def random_names_and_words(n):
+    # Names with no common shape, and unknown words of the same letters.
+    rng = random.Random(n)
+    word = lambda length: "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(length))
+    lines = [f"def {word(6)} enddef" for _ in range(n)]
+    lines += [" ".join(word(8) for _ in range(4)) for _ in range(n)]
+    return "\n".join(lines) + "\n"
+
+
+SHAPES = [typos_of_many_names, words_near_nothing, random_names_and_words]
 
 
 def check(binary, program, folder):

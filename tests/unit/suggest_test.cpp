@@ -93,45 +93,59 @@ std::vector<std::string> nearestByHand(const std::string& token, const std::vect
     return out;
 }
 
-// Random names over a few letters, so that many are near each other, and
-// tokens made from them by a few edits; with few names each is compared
-// in turn, with many the sorted names are searched as a trie.
+// Random names and tokens made from them by a few edits. With few names
+// of the token's length each is compared in turn; with many, those that
+// share what is left with a few bytes taken out, or where too many do (few
+// letters) or the names are long, the sorted names are searched as a trie.
 TEST(Suggest, IndexAgreesWithEveryDistance) {
     std::mt19937 random(7);
     auto pick = [&](size_t n) { return size_t(random() % n); };
-    const std::string letters = "abcAB1";
-    auto word = [&](size_t length) {
-        std::string s;
-        for (size_t k = 0; k < length; ++k) s += letters[pick(letters.size())];
-        return s;
+    struct Names {
+        size_t count;
+        std::string letters;
+        size_t shortest, longest;
+    } sets[] = {
+        {40, "abcAB1", 1, 9},
+        {6000, "abcAB1", 1, 9},
+        {6000, "abcdefghijklmnopqrsAB", 4, 9},
+        {2500, "abcAB1", 18, 24},
     };
-    auto edit = [&](std::string s) {
-        for (size_t e = pick(4); e-- > 0;) {
-            size_t at = s.empty() ? 0 : pick(s.size());
-            switch (pick(4)) {
-                case 0: s.insert(at, 1, letters[pick(letters.size())]); break;
-                case 1: if (!s.empty()) s.erase(at, 1); break;
-                case 2: if (!s.empty()) s[at] = letters[pick(letters.size())]; break;
-                default: if (at + 1 < s.size()) std::swap(s[at], s[at + 1]);
-            }
-        }
-        return s;
-    };
-    for (size_t count : {size_t(40), size_t(6000)}) {
-        std::vector<std::string> names;
-        for (size_t k = 0; k < count; ++k) names.push_back(word(1 + pick(9)));
-        NameIndex index(names);
-        std::vector<std::string> tokens;
-        for (int q = 0; q < 400; ++q) tokens.push_back(q % 3 ? edit(names[pick(names.size())]) : word(pick(11)));
-        for (int round = 0; round < 2; ++round)  // the second from the answers kept
-            for (const std::string& token : tokens) {
-                size_t limit = 1 + pick(4);
-                std::vector<std::string> want = nearestByHand(token, names, limit);
-                ASSERT_EQ(index.nearest(token, limit), want) << "token " << token << " among " << count << " names";
-                if (round == 0) {
-                    ASSERT_EQ(nearestNames(token, names, limit), want) << "token " << token;
+    for (const Names& set : sets) {
+        auto word = [&](size_t length) {
+            std::string s;
+            for (size_t k = 0; k < length; ++k) s += set.letters[pick(set.letters.size())];
+            return s;
+        };
+        auto edit = [&](std::string s) {
+            for (size_t e = pick(4); e-- > 0;) {
+                size_t at = s.empty() ? 0 : pick(s.size());
+                switch (pick(4)) {
+                    case 0: s.insert(at, 1, set.letters[pick(set.letters.size())]); break;
+                    case 1: if (!s.empty()) s.erase(at, 1); break;
+                    case 2: if (!s.empty()) s[at] = set.letters[pick(set.letters.size())]; break;
+                    default: if (at + 1 < s.size()) std::swap(s[at], s[at + 1]);
                 }
             }
+            return s;
+        };
+        std::vector<std::string> names;
+        for (size_t k = 0; k < set.count; ++k) names.push_back(word(set.shortest + pick(set.longest - set.shortest + 1)));
+        NameIndex index(names);
+        struct Asked {
+            std::string token;
+            size_t limit;
+            std::vector<std::string> want;
+        };
+        std::vector<Asked> asked;
+        for (int q = 0; q < 150; ++q) {
+            std::string token = q % 3 ? edit(names[pick(names.size())]) : word(pick(set.longest + 2));
+            size_t limit = 1 + pick(4);
+            asked.push_back({token, limit, nearestByHand(token, names, limit)});
+            ASSERT_EQ(nearestNames(token, names, limit), asked.back().want) << "token " << token;
+        }
+        for (int round = 0; round < 2; ++round)  // the second from the answers kept
+            for (const Asked& a : asked)
+                ASSERT_EQ(index.nearest(a.token, a.limit), a.want) << "token " << a.token << " among " << set.count << " names";
     }
 }
 
