@@ -228,6 +228,11 @@ private:
         return exits_.back()->label;
     }
     Label& leave() { return leaveAt(item_); }
+    // The item is the interpreter's: a way out before it (true: compiled).
+    bool leaveHere() {
+        jmp(leave(), T_NEAR);
+        return true;
+    }
 
     Held& fromTop(size_t k) { return cache_[cache_.size() - 1 - k]; }
     static Reg64 gpr(const Held& h) { return Reg64(h.reg); }
@@ -584,8 +589,7 @@ private:
     }
     void callOut(const void* function);
     void guardSole(int32_t offset, const Label& out);
-    void packedIndex(const Label& out);
-    void itemAddress(const Label& out);
+    void elementAddress(bool packed, const Label& out);
     bool readList(const Item& it);
     bool getElement();
     bool setElement();
@@ -690,23 +694,15 @@ void Compiler::guardSole(int32_t offset, const Label& out) {
 }
 
 // With the list in rdx and a 0-based index in rcx (32 bits: positions
-// below 1 are 2^31 and more there, past any end): rcx the element's
-// address, or out when it lies past the end. The integers of a packed list:
-void Compiler::packedIndex(const Label& out) {
+// below 1 are 2^31 and more there, past any end): rcx the address of the
+// element among the integers of a packed list or the Values of another,
+// or out when it lies past the end.
+void Compiler::elementAddress(bool packed, const Label& out) {
     const ListLayout& layout = listLayout();
     add(rcx, qword[rdx + layout.front]);
-    shl(rcx, 2);
-    add(rcx, qword[rdx + layout.packedBegin]);
-    cmp(rcx, qword[rdx + layout.packedEnd]);
-    jae(out, T_NEAR);
-}
-// The same for a list of Values.
-void Compiler::itemAddress(const Label& out) {
-    const ListLayout& layout = listLayout();
-    add(rcx, qword[rdx + layout.front]);
-    shl(rcx, 4);
-    add(rcx, qword[rdx + layout.itemsBegin]);
-    cmp(rcx, qword[rdx + layout.itemsEnd]);
+    shl(rcx, packed ? 2 : 4);
+    add(rcx, qword[rdx + (packed ? layout.packedBegin : layout.itemsBegin)]);
+    cmp(rcx, qword[rdx + (packed ? layout.packedEnd : layout.itemsEnd)]);
     jae(out, T_NEAR);
 }
 
@@ -729,19 +725,13 @@ bool Compiler::readList(const Item& it) {
             return true;
         }
     }
-    if (!lendVariableHook || !listLayout().usable || lentNow(offset)) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (!lendVariableHook || !listLayout().usable || lentNow(offset)) return leaveHere();
     if ((!moving && !pair) || copiesOf(offset) > 0) {
         push(Held::listOf(offset));
         return true;
     }
     // The interpreter lends «x x» only with room for both on its stack.
-    if (pair && cache_.size() + 4 > size_t(CACHE_VALUES)) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (pair && cache_.size() + 4 > size_t(CACHE_VALUES)) return leaveHere();
     guardSole(offset, leave());
     lends_.push_back(Lend{offset, it.number, it.unjournaled});  // «x x»: the first read's
     push(Held::listOf(offset));
@@ -758,10 +748,7 @@ bool Compiler::readList(const Item& it) {
 // an integer was taken leaves as a failed speculation.
 bool Compiler::getElement() {
     need(2);
-    if (cache_.size() < 2 || !fromTop(1).isList() || fromTop(0).isList() || !listLayout().usable) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (cache_.size() < 2 || !fromTop(1).isList() || fromTop(0).isList() || !listLayout().usable) return leaveHere();
     const ListLayout& layout = listLayout();
     Label& out = leave();
     materialize();
@@ -779,12 +766,12 @@ bool Compiler::getElement() {
     Label values, done;
     cmp(byte[rdx + layout.isPacked], 0);
     je(values, T_NEAR);
-    packedIndex(out);
+    elementAddress(true, out);
     if (numbers) cvtsi2sd(xmm(r), dword[rcx]);
     else movsxd(gpr(r), dword[rcx]);
     jmp(done, T_NEAR);
     L(values);
-    itemAddress(out);
+    elementAddress(false, out);
     movzx(eax, byte[rcx]);
     cmp(eax, 1);
     ja(out, T_NEAR);  // a string or list: the interpreter's
@@ -813,15 +800,9 @@ bool Compiler::getElement() {
 bool Compiler::setElement() {
     need(3);
     // (making room for the operation may have moved the list to memory)
-    if (cache_.size() < 3 || !fromTop(2).isList()) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (cache_.size() < 3 || !fromTop(2).isList()) return leaveHere();
     const Held s = fromTop(2);
-    if ( !lentNow(s.value) || copiesOf(s.value) != 1 || fromTop(1).isList() || fromTop(0).isList()) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (!lentNow(s.value) || copiesOf(s.value) != 1 || fromTop(1).isList() || fromTop(0).isList()) return leaveHere();
     const ListLayout& layout = listLayout();
     Label& out = leave();
     materialize();
@@ -839,7 +820,7 @@ bool Compiler::setElement() {
     Label values, done;
     cmp(byte[rdx + layout.isPacked], 0);
     je(values, T_NEAR);
-    packedIndex(out);
+    elementAddress(true, out);
     mov(gpr(t), rcx);
     if (x.constant()) {
         mov(dword[gpr(t)], uint32_t(x.value));
@@ -851,7 +832,7 @@ bool Compiler::setElement() {
     }
     jmp(done, T_NEAR);
     L(values);
-    itemAddress(out);
+    elementAddress(false, out);
     cmp(byte[rcx], 1);
     ja(out, T_NEAR);  // a string or list there is let go: the interpreter's
     mov(gpr(t), rcx);
@@ -865,10 +846,7 @@ bool Compiler::setElement() {
 // s -- s n
 bool Compiler::length() {
     need(1);
-    if (!fromTop(0).isList() || !listLayout().usable) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (!fromTop(0).isList() || !listLayout().usable) return leaveHere();
     const ListLayout& layout = listLayout();
     Label& out = leave();
     Held r = allocate(true);
@@ -1001,15 +979,10 @@ bool Compiler::item(const Item& it, Does does) {
     // A list where a number goes (and any block word while an update is
     // under way) is for the interpreter.
     size_t numbers = numberOperands(does);
-    if (numbers && listAmongTop(numbers)) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+    if (numbers && listAmongTop(numbers)) return leaveHere();
     if (!lends_.empty() && (does == Does::If || does == Does::Else || does == Does::Endif || does == Does::While ||
-                            does == Does::Endwhile || does == Does::Endfor)) {
-        jmp(leave(), T_NEAR);
-        return true;
-    }
+                            does == Does::Endwhile || does == Does::Endfor))
+        return leaveHere();
     switch (does) {
         case Does::Number: {
             Does then = doesAt(item_ + 1);
@@ -1044,10 +1017,7 @@ bool Compiler::item(const Item& it, Does does) {
             if (v.list || fromTop(0).isList()) {
                 // Only the variable's own list goes back into it (which
                 // leaves it as it is, and ends its update).
-                if (!v.list || !fromTop(0).isList() || fromTop(0).value != it.varOffset) {
-                    jmp(leave(), T_NEAR);
-                    return true;
-                }
+                if (!v.list || !fromTop(0).isList() || fromTop(0).value != it.varOffset) return leaveHere();
                 endLend(it.varOffset);
                 drop();
                 return true;
@@ -1226,10 +1196,7 @@ bool Compiler::item(const Item& it, Does does) {
         }
         case Does::Drop:
             need(1);
-            if (lastCopyOfLent(0)) {
-                jmp(leave(), T_NEAR);
-                return true;
-            }
+            if (lastCopyOfLent(0)) return leaveHere();
             drop();
             return true;
         case Does::Swap:
@@ -1238,10 +1205,7 @@ bool Compiler::item(const Item& it, Does does) {
             return true;
         case Does::Nip:
             need(2);
-            if (lastCopyOfLent(1)) {
-                jmp(leave(), T_NEAR);
-                return true;
-            }
+            if (lastCopyOfLent(1)) return leaveHere();
             cache_.erase(cache_.end() - 2);
             return true;
         case Does::Get:
