@@ -39,8 +39,9 @@ void resetItems(std::vector<Item>& list, bool keepMarks) {
 
 // Readies a list that resetItems put back: static blocks (when its block
 // tree is given), fused operations, the end mark (the list has room for
-// it) and every item's code. Allocates nothing.
-void finishList(std::vector<Item>& list, const BlockTree* tree) {
+// it) and every item's code; word: the word whose body it is. Allocates
+// nothing.
+void finishList(std::vector<Item>& list, const BlockTree* tree, const UserWord* word) {
     if (!generalPathsOnly) {
         if (tree && bodiesStructured && structuredList(list, *tree)) makeBlocksStatic(list, *tree);
         fuseItems(list);
@@ -49,8 +50,15 @@ void finishList(std::vector<Item>& list, const BlockTree* tree) {
     for (Item& it : list) it.code = operationCode(it.op);
     if (!generalPathsOnly) {
         native::lendVariableHook = &lendVariable;
-        native::markLoops(list, operationCode(OP_NATIVE));
+        native::markLoops(list, operationCode(OP_NATIVE), word);
     }
+}
+
+// The word whose body bodyStore[k] is now (nullptr for a former body).
+const UserWord* wordOfBody(size_t k) {
+    if (k >= bodyWords.size()) return nullptr;
+    const UserWord& w = userWords[size_t(bodyWords[k])];
+    return w.body == bodyStore[k].get() ? &w : nullptr;
 }
 
 }  // namespace
@@ -86,7 +94,7 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
             bodiesStructured = false;
             for (size_t j = 0; j < firstBody; ++j) {
                 resetItems(*bodyStore[j], true);
-                finishList(*bodyStore[j], nullptr);
+                finishList(*bodyStore[j], nullptr, wordOfBody(j));
             }
             break;
         }
@@ -101,10 +109,10 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
         } catch (...) {
             // Everything runnable without the analysis' marks, then the failure.
             resetItems(program, false);
-            finishList(program, nullptr);
+            finishList(program, nullptr, nullptr);
             for (size_t k = first; k < bodyStore.size(); ++k) {
                 resetItems(*bodyStore[k], false);
-                finishList(*bodyStore[k], nullptr);
+                finishList(*bodyStore[k], nullptr, wordOfBody(k));
             }
             throw;
         }
@@ -119,8 +127,8 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
             return nullptr;
         }
     };
-    finishList(program, treeOf(program));
-    for (size_t k = first; k < bodyStore.size(); ++k) finishList(*bodyStore[k], treeOf(*bodyStore[k]));
+    finishList(program, treeOf(program), nullptr);
+    for (size_t k = first; k < bodyStore.size(); ++k) finishList(*bodyStore[k], treeOf(*bodyStore[k]), wordOfBody(k));
     for (size_t k = firstBody; k < bodyStore.size() && k < bodyWords.size(); ++k) {
         UserWord& w = userWords[size_t(bodyWords[k])];
         if (w.body == bodyStore[k].get()) w.bodyItems = w.body->data();
@@ -130,7 +138,7 @@ void prepareProgram(std::vector<Item>& program, size_t firstBody) {
 void readyBody(UserWord& w) {
     std::vector<Item>& body = const_cast<std::vector<Item>&>(*w.body);  // bodyStore owns it
     resetItems(body, false);
-    finishList(body, nullptr);
+    finishList(body, nullptr, &w);
     w.bodyItems = body.data();
 }
 

@@ -58,7 +58,7 @@ size_t mappedBytes = 0;
 enum class Does {
     Other, Number, Read, Store, Add, Sub, Mul, Div, Mod, Lt, Gt, Le, Ge, Eq, Ne,
     Dup, Drop, Swap, Over, Nip, Not, And, Or, Max, Min, If, Else, Endif, While, Endwhile, Endfor,
-    Get, Set, Len, Sqrt, Neg, Abs, Int,
+    Get, Set, Len, Sqrt, Neg, Abs, Int, Call,
 };
 
 // The predefined words run by their handlers that have a native form.
@@ -113,6 +113,7 @@ Does whatItemDoes(const Item& it) {
         case OP_SET: return Does::Set;
         case OP_LEN: return Does::Len;
         case OP_CALL: return whatWordDoes(it);
+        case OP_USER: return it.kind == MYWORD && it.word ? Does::Call : Does::Other;
         default: return Does::Other;
     }
 }
@@ -123,6 +124,8 @@ using namespace Xbyak::util;
 constexpr int VALUE = int(sizeof(Value));
 constexpr int BITS = int(offsetof(Value, bits));
 static_assert(offsetof(Value, kind) == 0 && sizeof(Value) == 16, "a kind byte, then the payload at 8");
+static_assert(offsetof(CallFrame, count) == 8 && offsetof(CallFrame, pitem) == 12 && sizeof(CallFrame) == 16,
+              "a call's frame: its list, then its length and the place after the call as one quadword");
 
 // The registers: values on the stack above r12, then the variables.
 constexpr int CACHE_GPR[] = {Operand::RSI, Operand::RDI, Operand::R8, Operand::R9};
@@ -186,9 +189,11 @@ public:
     // when it did not match the head and there is none better.
     bool proposedHead(std::vector<Held>& head) const;
     bool headKept() const { return headKept_; }
-    static std::vector<Held> defaultHead(const Region& r) {
+    static std::vector<Held> defaultHead(const Region& r, const Assumptions& a) {
+        if (r.word) return a.stackNumbers ? std::vector<Held>{} : std::vector<Held>{Held{true, Operand::RSI}};
         return r.counting ? std::vector<Held>{Held{true, CACHE_GPR[0]}} : std::vector<Held>{};
     }
+    WordEntries entries() const { return WordEntries{topEntry_.getAddress(), memoryEntry_.getAddress()}; }
 
 private:
     struct Exit {
@@ -197,6 +202,8 @@ private:
         std::vector<Held> cache;
         bool speculation;
         std::vector<Lend> lends;
+        bool varsInSlots;  // the variables' registers hold nothing to write back
+        int32_t flags;     // added to resume
     };
 
     const Region& r_;
@@ -212,6 +219,20 @@ private:
     std::vector<bool> target_;
     std::vector<Does> does_;
     Label epilogue_;
+    Label leaving_;  // what every way out ends with
+    Label topEntry_, memoryEntry_;  // a word's body, as its calls run it (see WordEntries)
+    // The ways back from a word's body to its caller, each with the cache
+    // at its jump; and after calls, the way to a result on the stack.
+    struct Return {
+        Label label;
+        std::vector<Held> cache;
+    };
+    std::vector<std::unique_ptr<Return>> returns_;
+    struct Reread {
+        Label label, back;
+        Label* out;
+    };
+    std::vector<std::unique_ptr<Reread>> rereads_;
     int32_t item_ = 0;  // the item being compiled
     // Set when a conversion found its value moved to memory by the
     // allocation it needed: the code is not used and the loop stays
@@ -223,10 +244,26 @@ private:
     bool isTarget(int32_t k) const { return k >= r_.first && k <= r_.end && target_[size_t(k - r_.first)]; }
 
     // A way out to the interpreter at item resume, with the cache as it is now.
-    Label& leaveAt(int32_t resume, bool speculation = false) {
-        exits_.push_back(std::make_unique<Exit>(Exit{Label(), resume, cache_, speculation, lends_}));
+    Label& leaveAt(int32_t resume, bool speculation = false, bool varsInSlots = false, int32_t flags = 0) {
+        exits_.push_back(
+            std::make_unique<Exit>(Exit{Label(), resume, cache_, speculation, lends_, varsInSlots, flags}));
         return exits_.back()->label;
     }
+    // Whether item k is the back edge of the loop compiled (a word's body
+    // has none: a loop that ends it is a loop inside).
+    bool ownBackEdge(int32_t k) const { return !r_.word && k == r_.end; }
+    // Whether a jump to item k ends a word's body: it returns from there
+    // with the cache it has.
+    bool returnsAt(int32_t k) const { return r_.word && k == r_.end + 1; }
+    Label& returnWith() {
+        returns_.push_back(std::make_unique<Return>(Return{Label(), cache_}));
+        return returns_.back()->label;
+    }
+    // The label of a jump to item k, the cache as it is now; at item k
+    // itself the cache is empty, unless the jump returns.
+    const Label& jumpTo(int32_t k) { return returnsAt(k) ? returnWith() : itemLabel(k); }
+    // An integer in a register or a literal (not a list a variable holds).
+    static bool integerHeld(const Held& h) { return h.integer && !h.isList(); }
     Label& leave() { return leaveAt(item_); }
     // The item is the interpreter's: a way out before it (true: compiled).
     bool leaveHere() {
@@ -457,13 +494,15 @@ private:
 #endif
     }
 
-    // A jump to target when the top (taken off) is true (onTrue) or false:
-    // only the integer 0 is false. The values below go to memory first.
-    void branchOnTop(bool onTrue, const Label& target, bool back = false) {
+    // A jump to item `to` when the top (taken off) is true (onTrue) or
+    // false: only the integer 0 is false. The values below go to memory
+    // first, unless the jump returns.
+    void branchOnTop(bool onTrue, int32_t to, bool back = false) {
         need(1);
-        backEdge(back, 1);
+        if (!returnsAt(to)) backEdge(back, 1);
         Held f = fromTop(0);
         drop();
+        const Label& target = jumpTo(to);
         if (f.integer) {
             test(gpr32(f), gpr32(f));
             if (onTrue) jnz(target, T_NEAR);
@@ -486,16 +525,17 @@ private:
     // The comparison c of the two values on top, then a jump to target when
     // it holds (onTrue) or not, the two values taken off; false when the
     // kinds of the two do not allow it (floats compared for equality).
-    bool compareAndBranch(Condition c, bool onTrue, const Label& target, bool back = false) {
+    bool compareAndBranch(Condition c, bool onTrue, int32_t to, bool back = false) {
         need(2);
         bool integers = fromTop(0).integer && fromTop(1).integer;
         if (!integers && (c == EQUAL || c == NOT_EQUAL)) return false;
         if (!integers) materialize();
-        backEdge(back, 2);
+        if (!returnsAt(to)) backEdge(back, 2);
         if (integers) {
             compareIntegers();
             drop();
             drop();
+            const Label& target = jumpTo(to);
             switch (onTrue ? c : negated(c)) {
                 case LESS: jl(target, T_NEAR); break;
                 case GREATER: jg(target, T_NEAR); break;
@@ -511,6 +551,7 @@ private:
         ucomisd(a, b);
         drop();
         drop();
+        const Label& target = jumpTo(to);
         // A NaN is less than anything, in either order: "<" and "<=" hold,
         // ">" and ">=" do not, as the unordered compare sets the flags.
         bool below = c == LESS || c == LESS_EQUAL;
@@ -554,7 +595,37 @@ private:
         }
     }
 
+    // The variables the code stored, from their registers to their slots.
+    void storeVars() {
+        for (auto& [off, v] : vars_) {
+            if (!v.stored || v.reg < 0) continue;
+            if (v.integer) writeInteger(Reg32(v.reg), r13, off);
+            else writeNumber(Xmm(v.reg), r13, off);
+        }
+    }
+    // Every variable the code keeps, checked: into its register from its
+    // slot, or (one the code reads and writes in its slot, or a list) only
+    // looked at.
+    void loadVars(const Label& notThat) {
+        for (auto& [off, v] : vars_) {
+            if (v.list) {
+                cmp(byte[r13 + off], uint8_t(Kind::List));
+                jne(notThat, T_NEAR);
+            } else if (v.reg >= 0) {
+                if (v.integer) readHeld(Held{true, v.reg}, r13, off, notThat);
+                else readNumber(Xmm(v.reg), r13, off, notThat);
+            } else {
+                cmp(byte[r13 + off], uint8_t(v.integer ? Kind::Int : Kind::Float));
+                if (v.integer) jne(notThat, T_NEAR);
+                else ja(notThat, T_NEAR);
+            }
+        }
+    }
+
     bool item(const Item& it, Does does);
+    void callWord(const Item& it);
+    void returnFrom(const std::vector<Held>& c);
+    void wordEntries();
 
     // Lists (below, after the arithmetic).
     static size_t numberOperands(Does does);
@@ -660,20 +731,24 @@ size_t Compiler::numberOperands(Does does) {
 }
 
 // A call of a routine of the runtime from the middle of the code, every
-// register the code holds values in kept (the stack pointer stays aligned:
-// the code runs 8 bytes off, after its six pushes).
+// register the code holds values in kept (the stack pointer aligned for
+// it: calls of compiled words nest the code 8 bytes a call deeper).
 void Compiler::callOut(const void* function) {
     constexpr int saved[] = {Operand::RSI, Operand::RDI, Operand::R8, Operand::R9, Operand::R10, Operand::R11};
     constexpr int gprBytes = int(sizeof saved / sizeof saved[0]) * 8;
-    constexpr int frame = 8 + gprBytes + 14 * 16;
+    constexpr int frame = 16 + gprBytes + 14 * 16;  // the rsp before it at the end
+    static_assert(frame % 16 == 0, "an aligned frame");
+    mov(rax, rsp);
+    and_(rsp, -16);
     sub(rsp, frame);
+    mov(qword[rsp + frame - 8], rax);
     for (size_t k = 0; k < sizeof saved / sizeof saved[0]; ++k) mov(qword[rsp + int(k) * 8], Reg64(saved[k]));
     for (int x = 2; x < 16; ++x) movdqu(xword[rsp + gprBytes + (x - 2) * 16], Xmm(x));
     mov(rax, reinterpret_cast<uintptr_t>(function));
     call(rax);
     for (int x = 2; x < 16; ++x) movdqu(Xmm(x), xword[rsp + gprBytes + (x - 2) * 16]);
     for (size_t k = 0; k < sizeof saved / sizeof saved[0]; ++k) mov(Reg64(saved[k]), qword[rsp + int(k) * 8]);
-    add(rsp, frame);
+    mov(rsp, qword[rsp + frame - 8]);
 }
 
 // The list of the variable at offset is held by the variable alone (a
@@ -1137,10 +1212,10 @@ bool Compiler::item(const Item& it, Does does) {
             if ((then == Does::If || then == Does::While || closer) && !isTarget(next) && next != r_.at &&
                 lends_.empty()) {
                 const Item& block = r_.list[next];
-                bool own = closer && next == r_.end;
+                bool own = closer && ownBackEdge(next);
                 if (closer) safePoint(leave());
                 if (own) countPass();
-                Label& to = itemLabel(own ? r_.first : next + block.jump);
+                int32_t to = own ? r_.first : next + block.jump;
                 if (compareAndBranch(conditionOf(does), closer, to, own)) {
                     if (own) jmp(leaveAt(next + 1), T_NEAR);
                     ++item_;  // the block word
@@ -1219,25 +1294,24 @@ bool Compiler::item(const Item& it, Does does) {
             return true;
         case Does::If:
         case Does::While:
-            branchOnTop(false, itemLabel(item_ + it.jump));
+            branchOnTop(false, item_ + it.jump);
             return true;
         case Does::Else:
-            flush();
-            jmp(itemLabel(item_ + it.jump), T_NEAR);
+            if (!returnsAt(item_ + it.jump)) flush();
+            jmp(jumpTo(item_ + it.jump), T_NEAR);
             return true;
-        case Does::Endif:
-            flush();
+        case Does::Endif:  // the jumps to it find the cache empty (see build)
             return true;
         case Does::Endwhile: {
             safePoint(leave());
-            bool own = item_ == r_.end;
+            bool own = ownBackEdge(item_);
             if (own) countPass();
-            branchOnTop(true, itemLabel(own ? r_.first : item_ + it.jump), own);
+            branchOnTop(true, own ? r_.first : item_ + it.jump, own);
             if (own) jmp(leaveAt(item_ + 1), T_NEAR);
             return true;
         }
         case Does::Endfor: {
-            if (item_ != r_.end) {  // of a loop inside, whose "for" left already
+            if (!ownBackEdge(item_)) {  // of a loop inside, whose "for" left already
                 jmp(leave(), T_NEAR);
                 return true;
             }
@@ -1275,11 +1349,159 @@ bool Compiler::item(const Item& it, Does does) {
             jmp(itemLabel(r_.first), T_NEAR);
             return true;
         }
+        case Does::Call:
+            callWord(it);
+            return true;
         case Does::Other:
             jmp(leave(), T_NEAR);
             return true;
     }
     return false;
+}
+
+// A user word: with the top of its cache in rsi when that is an integer
+// (see WordEntries), the rest on the stack and its variables in their
+// slots, the code pushes the frame the interpreter would push and calls
+// the word's code; then the result comes into rsi (from the stack when the
+// word left it there: a value that is no integer leaves, and the code
+// compiles again taking results on the stack), and the variables back into
+// their registers. A signal's request, a full call stack (or calls nested
+// deeper than the machine stack may hold, see Context::callLimit), an
+// update under way and a word without code (yet) leave to the interpreter
+// at the call, which makes it itself.
+void Compiler::callWord(const Item& it) {
+    if (!lends_.empty()) {
+        jmp(leave(), T_NEAR);
+        return;
+    }
+    bool withTop = !cache_.empty() && integerHeld(fromTop(0));
+    if (withTop) {
+        spillBottom(cache_.size() - 1);
+        const Held top = fromTop(0);
+        if (top.constant()) mov(rsi, int64_t(top.value));
+        else if (top.reg != Operand::RSI) mov(rsi, gpr(top));
+        fromTop(0) = Held{true, Operand::RSI};
+    } else {
+        flush();
+    }
+    storeVars();
+    Label& out = leave();
+    safePoint(out);
+    mov(rdx, ptr[r15 + offsetof(Context, callTop)]);
+    cmp(rdx, ptr[r15 + offsetof(Context, callLimit)]);
+    jae(out, T_NEAR);
+    bool self = r_.word && it.word == r_.word;
+    if (!self) {
+        const WordEntries* e = wordCode(it.word);
+        mov(rax, reinterpret_cast<uintptr_t>(withTop ? &e->top : &e->memory));
+        mov(rax, ptr[rax]);
+        test(rax, rax);
+        jz(out, T_NEAR);
+    }
+    mov(rcx, reinterpret_cast<uintptr_t>(r_.list));
+    mov(ptr[rdx + offsetof(CallFrame, items)], rcx);
+    mov(rcx, uint64_t(uint32_t(r_.count)) | uint64_t(uint32_t(item_ + 1)) << 32);
+    mov(ptr[rdx + offsetof(CallFrame, count)], rcx);
+    add(rdx, int(sizeof(CallFrame)));
+    mov(ptr[r15 + offsetof(Context, callTop)], rdx);
+    if (self) call(withTop ? topEntry_ : memoryEntry_);
+    else call(rax);
+    // (the carry flag says where the result is: lea and mov keep it)
+    mov(rdx, ptr[r15 + offsetof(Context, callTop)]);
+    lea(rdx, ptr[rdx - int(sizeof(CallFrame))]);
+    mov(ptr[r15 + offsetof(Context, callTop)], rdx);
+    cache_.clear();
+    if (a_.stackNumbers) {
+        Label onStack;
+        jc(onStack, T_NEAR);
+        cache_ = {Held{true, Operand::RSI}};
+        lea(rax, ptr[r12 + VALUE]);
+        cmp(rax, ptr[r15 + offsetof(Context, roomLimit)]);
+        ja(leaveAt(item_ + 1, false, true), T_NEAR);
+        writeHeld(cache_[0], r12, 0);
+        add(r12, VALUE);
+        cache_.clear();
+        L(onStack);
+    } else {
+        rereads_.push_back(std::make_unique<Reread>(Reread{Label(), Label(), &leaveAt(item_ + 1, true, true)}));
+        jc(rereads_.back()->label, T_NEAR);
+        L(rereads_.back()->back);
+        cache_ = {Held{true, Operand::RSI}};
+    }
+    // The word may have stored any variable: a variable the code keeps as
+    // an integer that holds a float now (or a list where it took a number,
+    // or the other way round) leaves, after the call.
+    if (!vars_.empty()) loadVars(leaveAt(item_ + 1, false, true));
+}
+
+// The end of a word's body with the cache c: the values below the top to
+// the stack, the variables to their slots, and the top into rsi when it is
+// an integer, else to the stack too (see WordEntries).
+void Compiler::returnFrom(const std::vector<Held>& c) {
+    item_ = r_.end + 1;  // where the ways out on the way leave: its end mark
+    cache_ = c;
+    if (cache_.empty()) {
+        storeVars();
+        stc();
+        ret();
+        return;
+    }
+    spillBottom(cache_.size() - 1);
+    storeVars();
+    const Held top = fromTop(0);
+    if (integerHeld(top)) {
+        if (top.constant()) mov(rsi, int64_t(top.value));
+        else if (top.reg != Operand::RSI) mov(rsi, gpr(top));
+        clc();
+        ret();
+        return;
+    }
+    if (!top.isList()) {
+        Label notInteger;
+        integerOf(xmm(top), notInteger);
+        mov(rsi, rax);
+        clc();
+        ret();
+        L(notInteger);
+    }
+    flush();
+    stc();
+    ret();
+}
+
+// A word's body: the way in from the interpreter (its frame pushed there),
+// and the ways in of calls from compiled code, with the top in rsi or all
+// on the stack. The body starts with the top in rsi as an integer (read
+// from the stack when it comes there: anything else leaves, and the body
+// compiles again starting with all on the stack), or with all on the stack.
+void Compiler::wordEntries() {
+    item_ = r_.first;
+    Label onStack;
+    call(memoryEntry_);
+    jc(onStack);
+    writeInteger(esi, r12, 0);
+    add(r12, VALUE);
+    L(onStack);
+    mov(ptr[r15 + offsetof(Context, sp)], r12);
+    mov(eax, r_.count);
+    jmp(epilogue_, T_NEAR);
+    if (head_.empty()) {
+        L(topEntry_);
+        cache_ = {Held{true, Operand::RSI}};
+        flush();
+        L(memoryEntry_);
+    } else {
+        L(memoryEntry_);
+        cache_.clear();
+        Label& notInteger = leaveAt(r_.first, true, true);
+        cmp(byte[r12 - VALUE], uint8_t(Kind::Int));
+        jne(notInteger, T_NEAR);
+        movsxd(rsi, dword[r12 - VALUE + BITS]);
+        sub(r12, VALUE);
+        L(topEntry_);
+    }
+    cache_ = head_;
+    loadVars(leaveAt(r_.first, false, true, VARIABLES_CHANGED));
 }
 
 bool Compiler::proposedHead(std::vector<Held>& head) const {
@@ -1306,11 +1528,9 @@ void Compiler::emitExits() {
         L(e->label);
         for (size_t k = 0; k < e->cache.size(); ++k) writeHeld(e->cache[k], r12, int(k) * VALUE);
         if (!e->cache.empty()) add(r12, int(e->cache.size()) * VALUE);
-        for (auto& [off, v] : vars_) {
-            if (!v.stored || v.reg < 0) continue;
-            if (v.integer) writeInteger(Reg32(v.reg), r13, off);
-            else writeNumber(Xmm(v.reg), r13, off);
-        }
+        if (!e->varsInSlots) storeVars();
+        // From any depth of calls: the machine stack as it was entered.
+        mov(rsp, ptr[r15 + offsetof(Context, savedRsp)]);
         // the updates under way, lent as the interpreter would have lent them
         for (const Lend& l : e->lends) {
             mov(edi, uint32_t(l.slot));
@@ -1320,10 +1540,14 @@ void Compiler::emitExits() {
             call(rax);
             add(rsp, 8);
         }
-        mov(ptr[r15 + offsetof(Context, sp)], r12);
-        mov(eax, e->resume + (e->speculation ? SPECULATION_FAILED : 0));
-        jmp(epilogue_, T_NEAR);
+        mov(eax, e->resume + (e->speculation ? SPECULATION_FAILED : 0) + e->flags);
+        jmp(leaving_, T_NEAR);
     }
+    L(leaving_);
+    mov(ptr[r15 + offsetof(Context, sp)], r12);
+    mov(rcx, reinterpret_cast<uintptr_t>(r_.unit));
+    mov(ptr[r15 + offsetof(Context, left)], rcx);
+    jmp(epilogue_, T_NEAR);
 }
 
 // Whether a list has floats among its first elements (its elements are
@@ -1357,7 +1581,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
         } else if (d == Does::Read) {
             ++uses[it.varOffset];
             slotOf[it.varOffset] = it.number;
-        } else if (d == Does::If || d == Does::Else || d == Does::While || (d == Does::Endwhile && k != r_.end)) {
+        } else if (d == Does::If || d == Does::Else || d == Does::While || (d == Does::Endwhile && !ownBackEdge(k))) {
             int32_t t = k + it.jump;
             if (t < r_.first || t > r_.end + 1) return false;
             if (t <= r_.end) target_[size_t(t - r_.first)] = true;
@@ -1403,11 +1627,19 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     mov(r12, ptr[r15 + offsetof(Context, sp)]);
     mov(r13, ptr[r15 + offsetof(Context, vars)]);
     mov(r14, ptr[r15 + offsetof(Context, frame)]);
-    jmp(entry, T_NEAR);
+    mov(rax, reinterpret_cast<uintptr_t>(r_.unit));
+    mov(ptr[r15 + offsetof(Context, left)], rax);
+    mov(ptr[r15 + offsetof(Context, savedRsp)], rsp);
+    cache_ = head_;
+    if (r_.word) {
+        if (isTarget(r_.first)) return false;  // the body starts with its head in registers
+        wordEntries();
+    } else {
+        jmp(entry, T_NEAR);
+    }
 
     std::vector<Held> atCache;
     bool atSeen = false;
-    cache_ = head_;
     for (item_ = r_.first; item_ <= r_.end; ++item_) {
         Does d = doesAt(item_);
         const Item& it = r_.list[item_];
@@ -1442,7 +1674,25 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
         if (d == Does::Store) ++item_;  // the name
     }
     if (!atSeen || lost_) return false;
-    L(itemLabel(r_.end + 1));
+    if (r_.word) {
+        returnFrom(cache_);
+        L(itemLabel(r_.end + 1));
+        returnFrom({});
+        for (size_t k = 0; k < returns_.size(); ++k) {  // (returnFrom adds none)
+            L(returns_[k]->label);
+            returnFrom(returns_[k]->cache);
+        }
+    } else {
+        L(itemLabel(r_.end + 1));
+    }
+    for (auto& r : rereads_) {
+        L(r->label);
+        cmp(byte[r12 - VALUE], uint8_t(Kind::Int));
+        jne(*r->out, T_NEAR);
+        movsxd(rsi, dword[r12 - VALUE + BITS]);
+        sub(r12, VALUE);
+        jmp(r->back, T_NEAR);
+    }
 
     emitExits();
 
@@ -1450,45 +1700,35 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     // edge starts with from memory into the cache; anything that is not
     // what the code holds goes back to the interpreter at once.
     Label bail, speculation;
-    L(entry);
-    for (auto& [off, v] : vars_) {
-        if (v.list) {
-            cmp(byte[r13 + off], uint8_t(Kind::List));
-            jne(bail, T_NEAR);
-        } else if (v.reg >= 0) {
-            if (v.integer) readHeld(Held{true, v.reg}, r13, off, bail);
-            else readNumber(Xmm(v.reg), r13, off, bail);
-        } else {
-            cmp(byte[r13 + off], uint8_t(v.integer ? Kind::Int : Kind::Float));
-            if (v.integer) jne(bail, T_NEAR);
-            else ja(bail, T_NEAR);
-        }
+    if (!r_.word) {  // a word's body has its ways in above
+        L(entry);
+        loadVars(bail);
+        // At the head the body's first values come from memory the same way.
+        Label atHead;
+        cmp(dword[r15 + offsetof(Context, atHead)], 0);
+        jne(atHead, T_NEAR);
+        int depth = int(atCache.size());
+        for (int k = 0; k < depth; ++k) readHeld(atCache[size_t(k)], r12, (k - depth) * VALUE, speculation);
+        if (depth) sub(r12, depth * VALUE);
+        jmp(itemLabel(r_.at), T_NEAR);
+        L(atHead);
+        int headDepth = int(head_.size());
+        for (int k = 0; k < headDepth; ++k) readHeld(head_[size_t(k)], r12, (k - headDepth) * VALUE, speculation);
+        if (headDepth) sub(r12, headDepth * VALUE);
+        jmp(itemLabel(r_.first), T_NEAR);
+        // (the item the code started at: mov leaves the flags as cmp set them)
+        L(speculation);
+        cmp(dword[r15 + offsetof(Context, atHead)], 0);
+        mov(eax, r_.at + SPECULATION_FAILED);
+        je(epilogue_, T_NEAR);
+        mov(eax, r_.first + SPECULATION_FAILED);
+        jmp(epilogue_, T_NEAR);
+        L(bail);
+        cmp(dword[r15 + offsetof(Context, atHead)], 0);
+        mov(eax, r_.at + VARIABLES_CHANGED);
+        je(epilogue_, T_NEAR);
+        mov(eax, r_.first + VARIABLES_CHANGED);
     }
-    // At the head the body's first values come from memory the same way.
-    Label atHead;
-    cmp(dword[r15 + offsetof(Context, atHead)], 0);
-    jne(atHead, T_NEAR);
-    int depth = int(atCache.size());
-    for (int k = 0; k < depth; ++k) readHeld(atCache[size_t(k)], r12, (k - depth) * VALUE, speculation);
-    if (depth) sub(r12, depth * VALUE);
-    jmp(itemLabel(r_.at), T_NEAR);
-    L(atHead);
-    int headDepth = int(head_.size());
-    for (int k = 0; k < headDepth; ++k) readHeld(head_[size_t(k)], r12, (k - headDepth) * VALUE, speculation);
-    if (headDepth) sub(r12, headDepth * VALUE);
-    jmp(itemLabel(r_.first), T_NEAR);
-    // (the item the code started at: mov leaves the flags as cmp set them)
-    L(speculation);
-    cmp(dword[r15 + offsetof(Context, atHead)], 0);
-    mov(eax, r_.at + SPECULATION_FAILED);
-    je(epilogue_, T_NEAR);
-    mov(eax, r_.first + SPECULATION_FAILED);
-    jmp(epilogue_, T_NEAR);
-    L(bail);
-    cmp(dword[r15 + offsetof(Context, atHead)], 0);
-    mov(eax, r_.at + VARIABLES_CHANGED);
-    je(epilogue_, T_NEAR);
-    mov(eax, r_.first + VARIABLES_CHANGED);
     L(epilogue_);
     pop(r15);
     pop(r14);
@@ -1497,7 +1737,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     pop(rbp);
     pop(rbx);
     ret();
-    return true;
+    return !hasUndefinedLabel();
 }
 
 // The pages of one compiled loop: written while private, then made
@@ -1509,7 +1749,8 @@ constexpr size_t REGION_CODE_LIMIT = size_t(256) << 10;
 bool codeMemoryWorks() { return !refused; }
 
 Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, size_t varCount, size_t& bytes,
-                   std::vector<SlotUse>& slots) {
+                   std::vector<SlotUse>& slots, WordEntries& entries) {
+    entries = WordEntries{};
     if (refused || mappedBytes + REGION_CODE_LIMIT > CODE_MEMORY_BOUND) return nullptr;
     void* memory = platform::takeCodePages(REGION_CODE_LIMIT);
     if (!memory) return nullptr;
@@ -1519,7 +1760,7 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
     // edge left values in registers, starting with those (a second run of
     // the compiler); should that body's back edge leave others, the first
     // way again.
-    std::vector<Held> head = Compiler::defaultHead(r);
+    std::vector<Held> head = Compiler::defaultHead(r, a);
     for (int attempt = 0; attempt < 3; ++attempt) {
         slots.clear();
         std::vector<Held> next;
@@ -1528,8 +1769,9 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
             Compiler c(r, a, head, memory, REGION_CODE_LIMIT);
             built = c.build(vars, varCount, slots);
             used = c.getSize();
+            if (built && r.word) entries = c.entries();
             if (built && attempt == 0) again = c.proposedHead(next);
-            else if (built && attempt == 1 && !c.headKept()) again = true, next = Compiler::defaultHead(r);
+            else if (built && attempt == 1 && !c.headKept()) again = true, next = Compiler::defaultHead(r, a);
         } catch (const std::exception&) {
             built = false;  // too large, or a label the code never placed
         }
@@ -1541,12 +1783,14 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
     if (!built || kept == 0) {
         platform::releaseCodePages(memory, REGION_CODE_LIMIT);
         slots.clear();
+        entries = WordEntries{};
         return nullptr;
     }
     if (kept < REGION_CODE_LIMIT) platform::releaseCodePages(static_cast<char*>(memory) + kept, REGION_CODE_LIMIT - kept);
     if (!platform::makeCodeExecutable(memory, kept)) {
         refused = true;
         slots.clear();
+        entries = WordEntries{};
         return nullptr;
     }
     mappedBytes += kept;
@@ -1558,7 +1802,9 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
 
 bool codeMemoryWorks() { return false; }
 
-Code compileRegion(const Region&, const Assumptions&, const Value*, size_t, size_t&, std::vector<SlotUse>&) {
+Code compileRegion(const Region&, const Assumptions&, const Value*, size_t, size_t&, std::vector<SlotUse>&,
+                   WordEntries& entries) {
+    entries = WordEntries{};
     return nullptr;
 }
 

@@ -13,12 +13,18 @@ namespace zarvex::native {
 // A loop to compile: the list, its first body item, the item that closes it
 // ("endwhile" or "endfor"), and the item its back edge starts at (the
 // closer itself, or the literal or variable its comparison fused into).
+// Or a user word's body: entered at its first item (first and at 0), run
+// to its last (end) and left at its end mark, where the interpreter takes
+// the frame of its call off callStack.
 struct Region {
     const Item* list;
     int32_t first;
     int32_t end;
     int32_t at;
     bool counting;  // «for ... endfor»
+    const UserWord* word = nullptr;  // whose body this is
+    int32_t count = 0;               // the list's length, its end mark not counted
+    const void* unit = nullptr;      // what the code names where it leaves (Context::left)
 };
 
 // What the compiled code is given and gives back: the data stack's top (its
@@ -26,7 +32,14 @@ struct Region {
 // table, the loop's frame on rstack (counting loops), how far the stack
 // may grow, how often the code reached the loop's back edge, and where it
 // starts: at the back edge, or at the first item of the body (the loop's
-// first pass, the stack as the body begins).
+// first pass, the stack as the body begins). A call of a compiled word
+// pushes its frame at callTop, as the interpreter would, and runs the
+// word's code with a machine call; a call that would push at callLimit
+// leaves instead (callStack is full, or the calls nest as deep as the
+// machine stack may hold them). Where the code leaves, at any depth of
+// such calls, left names the region (Region::unit) whose list and item the
+// interpreter goes on at, and the machine stack goes back to where the
+// code was entered (savedRsp).
 struct Context {
     Value* sp;
     Value* vars;
@@ -34,7 +47,29 @@ struct Context {
     Value* roomLimit;
     uint64_t passes;  // counted by the code at the loop's own back edge
     int32_t atHead = 0;
+    CallFrame* callTop = nullptr;
+    CallFrame* callLimit = nullptr;
+    const void* left = nullptr;
+    void* savedRsp = nullptr;
 };
+
+// The code of a compiled word that a call runs, its frame pushed: `top`
+// with the value on top of the stack in rsi (an integer, the values below
+// on the stack), `memory` with every value on the stack; nullptr while the
+// word has none. The code returns with its variables in their slots and
+// the carry flag clear when it leaves the top in rsi (an integer) and the
+// values below on the stack, set when all are on the stack. The entries
+// stay where they are for as long as the word does, so that compiled
+// callers look into them at every call.
+struct WordEntries {
+    const void* top = nullptr;
+    const void* memory = nullptr;
+};
+const WordEntries* wordCode(const UserWord* word);
+// How deep compiled words nest in one run of native code (each call takes
+// 8 bytes of the machine stack); a call deeper than that leaves to the
+// interpreter, which makes the call itself.
+constexpr int NATIVE_CALL_DEPTH = 1 << 16;
 
 // The code returns the 0-based position of the item to go on at (the item
 // it started at when it ran nothing), with SPECULATION_FAILED added when a
@@ -68,9 +103,10 @@ struct SlotUse {
 
 // Compiles a region, or returns nullptr when the code memory is used up
 // or the region has nothing to run; bytes gets the code's size, slots the
-// variables it keeps. vars: the variable table as it is now.
+// variables it keeps, entries (a word's body) the code its calls run.
+// vars: the variable table as it is now.
 Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, size_t varCount, size_t& bytes,
-                   std::vector<SlotUse>& slots);
+                   std::vector<SlotUse>& slots, WordEntries& entries);
 
 // Whether the system gave executable memory (false after a refusal).
 bool codeMemoryWorks();

@@ -1,20 +1,24 @@
-// The native tier: loops that run hot are compiled to x86-64 machine code
-// beside the interpreter, never instead of it.
+// The native tier: loops and user words that run hot are compiled to
+// x86-64 machine code beside the interpreter, never instead of it.
 //
-// The unit of compilation is a loop of a structured list (a static
-// "while ... endwhile", or «for ... endfor» with its own frame on
-// rstack). Its back edge, the item whose operation decides whether the
-// loop goes round again, gets the operation OP_NATIVE when the list is
-// readied; the loop hands that item to run() and goes on at the item run()
-// gives back. The compiled code starts at that item, runs the loop in
+// The units of compilation are the loops of a structured list (a static
+// "while ... endwhile", or «for ... endfor» with its own frame on rstack)
+// and the bodies of user words. A loop's back edge, the item whose
+// operation decides whether the loop goes round again, and a body's first
+// item get the operation OP_NATIVE when the list is readied; the loop
+// hands that item to run() and goes on at the item run() gives back. The
+// compiled code starts at that item, runs the loop or the body in
 // registers and leaves at the first item it does not handle, with the data
-// stack, the variables and the loop's frame exactly as the interpreter
-// would have them there; the interpreter then runs that item. What the code
-// handles: numbers (integers and floats held as doubles, see compile.cpp),
-// variables holding numbers, the arithmetic and comparison words, the stack
-// words and the static blocks, and numbers read from and written into lists
-// held in variables. Everything else, and every case of those words that
-// could fail, leaves.
+// stack, the variables, the loop's frame and callStack exactly as the
+// interpreter would have them there; the interpreter then runs that item.
+// A call of a compiled word from compiled code stays in machine code (it
+// pushes the frame the interpreter would), so the item left at may be in
+// the body of a word called from there: run() then makes that body the
+// running list. What the code handles: numbers (integers and floats held
+// as doubles, see compile.cpp), variables holding numbers, the arithmetic
+// and comparison words, the stack words, the static blocks, calls of user
+// words, and numbers read from and written into lists held in variables.
+// Everything else, and every case of those words that could fail, leaves.
 #pragma once
 
 #include <cstdint>
@@ -42,21 +46,23 @@ bool available();
 std::string description();
 
 // Marks the back edges of the loops in a readied list (codeOfNative: the
-// loop's code for OP_NATIVE). In the mode All also compiles them.
-void markLoops(std::vector<Item>& list, const void* codeOfNative);
+// loop's code for OP_NATIVE), and its first item when it is the body of
+// word. In the mode All also compiles them.
+void markLoops(std::vector<Item>& list, const void* codeOfNative, const UserWord* word = nullptr);
 
-// At an OP_NATIVE item: runs the compiled loop when there is one (compiling
-// it once hot), with sp the data stack's top (its top value written back)
-// and vars the variable table. Returns the item to go on at; when that is
-// `at` itself the loop runs the item's own operation, *original.
+// At an OP_NATIVE item: runs the compiled loop or word when there is one
+// (compiling it once hot), with sp the data stack's top (its top value
+// written back) and vars the variable table. Returns the item to go on at,
+// in the list that items and itemCount then name; when that is `at` itself
+// the loop runs the item's own operation, *original.
 const Item* run(const Item* at, Value*& sp, Value* vars, Op& original);
 // The item's own operation, for loops that do not run native code.
 Op originalOp(const Item* at);
 
 // What the tier did, for --diagnostics and the measurements.
 struct Counters {
-    uint64_t compiled = 0;      // loops compiled
-    uint64_t refused = 0;       // loops the compiler would not take
+    uint64_t compiled = 0;      // loops and words compiled
+    uint64_t refused = 0;       // loops and words the compiler would not take
     uint64_t codeBytes = 0;     // machine code in use
     uint64_t compileNanos = 0;  // time spent compiling
     uint64_t entries = 0;       // runs of compiled code

@@ -1,5 +1,6 @@
-// The native tier's side of the loop: which items are back edges of loops,
-// when a loop is compiled, and the way into and out of its code.
+// The native tier's side of the loop: which items are back edges of loops
+// and first items of words' bodies, when they are compiled, and the way
+// into and out of their code.
 #include <chrono>
 #include <unordered_map>
 
@@ -17,7 +18,8 @@ std::string refusal;
 namespace {
 
 // A loop whose back edge carries OP_NATIVE, and the first item of its body
-// too where the code may start there (the loop's first pass).
+// too where the code may start there (the loop's first pass); or a word
+// whose body's first item carries it.
 struct Loop {
     Region region{};
     Op op = OP_NOP;                // the back edge's own operation
@@ -34,7 +36,7 @@ struct Loop {
     uint64_t entries = 0;
     uint64_t bails = 0;  // runs that went straight back to the back edge's own operation
     uint64_t passes = 0;  // back edges the code reached
-    uint64_t ends = 0;    // runs that left where the loop ends
+    uint64_t ends = 0;    // runs that left where the loop (or the word's body) ends
 };
 
 std::unordered_map<const Item*, Loop>& loops() {
@@ -47,6 +49,19 @@ std::unordered_map<const Item*, Loop*>& heads() {
     static std::unordered_map<const Item*, Loop*> map;
     return map;
 }
+
+// The code of each word's body that calls run (see wordCode).
+std::unordered_map<const UserWord*, WordEntries>& wordCodes() {
+    static std::unordered_map<const UserWord*, WordEntries> map;
+    return map;
+}
+
+void setWordCode(const Loop& l, const WordEntries& entries) {
+    if (l.region.word) wordCodes()[l.region.word] = entries;
+}
+
+// The code of OP_NATIVE in the loop.
+const void* nativeCode = nullptr;
 
 // Whether the code may start at a body's first item: one that carries no
 // other loop and whose operation does not look at its own item's
@@ -82,6 +97,7 @@ bool loopAt(const std::vector<Item>& list, size_t k, Region& r) {
     r.first = int32_t(first);
     r.end = int32_t(end);
     r.at = int32_t(k);
+    r.count = int32_t(list.size()) - 1;  // the end mark
     return true;
 }
 
@@ -95,28 +111,76 @@ bool countingEnds(const ForFrame& f) {
 // after this many times it stays interpreted.
 constexpr int32_t MAX_COMPILATIONS = 8;
 
-void giveUp(const Item* at, Loop& l) {
+// Whether the interpreter runs the loop's code at its item (OP_NATIVE) or
+// the item's own operation.
+void enterAt(const Loop& l, bool native) {
+    Item& it = const_cast<Item&>(l.region.list[l.region.at]);  // the lists the loop runs are the program's own
+    it.op = native ? OP_NATIVE : l.op;
+    it.code = native ? nativeCode : l.code;
+}
+
+void giveUp(Loop& l) {
     l.given_up = true;
-    Item& it = const_cast<Item&>(*at);  // the lists the loop runs are the program's own
-    it.op = l.op;
-    it.code = l.code;
+    l.compiled = nullptr;
+    setWordCode(l, WordEntries{});
+    enterAt(l, false);
     if (l.head) {
         l.head->op = l.headOp;
         l.head->code = l.headCode;
     }
 }
 
-void compile(const Item* at, Loop& l) {
+// Compiles the loop again when it next runs, or (having compiled it often
+// enough) gives it up.
+void uncompile(Loop& l) {
+    l.compiled = nullptr;
+    setWordCode(l, WordEntries{});
+    if (l.compilations >= MAX_COMPILATIONS) giveUp(l);
+    else if (l.region.word) enterAt(l, true);  // counted again at its calls
+}
+
+// A word's body that neither calls nor loops: its code is worth less than
+// the way into it from the interpreter, and runs only where compiled code
+// calls the word.
+bool straightLine(const Region& r) {
+    for (int32_t k = r.first; k <= r.end; ++k) {
+        const Item& it = r.list[k];
+        if (it.kind == MYWORD || it.jump < 0 || (k != r.at && it.op == OP_NATIVE)) return false;
+    }
+    return true;
+}
+
+// Whether a variable that code of u keeps holds no longer what it was
+// compiled for, in a way that makes it compile again (a float where it
+// took an integer, a list where it took a number or the other way round;
+// the mode All compiles before the variables are set).
+bool variablesChanged(Loop& u, const Value* vars) {
+    for (const SlotUse& s : u.slots) {
+        const Value& v = vars[s.slot - 1];
+        bool swapped = s.asList != v.isList() && (v.isList() || v.isNumber());
+        bool floated = !s.asList && s.asInteger && v.isFloat();
+        if (!swapped && !floated) continue;
+        if (floated) u.assumed.numberSlots.push_back(s.slot);
+        uncompile(u);
+        return true;
+    }
+    return false;
+}
+
+void compile(Loop& l) {
     auto start = std::chrono::steady_clock::now();
     size_t bytes = 0;
     l.slots.clear();
     ++l.compilations;
-    l.compiled = compileRegion(l.region, l.assumed, varTable.data(), varTable.size(), bytes, l.slots);
+    WordEntries entries;
+    l.compiled = compileRegion(l.region, l.assumed, varTable.data(), varTable.size(), bytes, l.slots, entries);
+    setWordCode(l, entries);
     counters.compileNanos +=
         uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     if (l.compiled) {
         ++counters.compiled;
         counters.codeBytes += bytes;
+        if (l.region.word && straightLine(l.region)) enterAt(l, false);
         return;
     }
     ++counters.refused;
@@ -124,7 +188,7 @@ void compile(const Item* at, Loop& l) {
         refusal = "zarvex: the system gave no executable memory: the program runs without native code";
         if (diagnosticsOn) platform::err(refusal + "\n");
     }
-    giveUp(at, l);
+    giveUp(l);
 }
 
 }  // namespace
@@ -146,8 +210,11 @@ std::string description() {
 #endif
 }
 
-void markLoops(std::vector<Item>& list, const void* codeOfNative) {
+void markLoops(std::vector<Item>& list, const void* codeOfNative, const UserWord* word) {
+    if (word) wordCodes()[word] = WordEntries{};  // the body is readied again
     if (settings.mode == Mode::Off || !available() || !codeMemoryWorks()) return;
+    nativeCode = codeOfNative;
+    std::vector<Loop*> marked;
     for (size_t k = 0; k < list.size(); ++k) {
         Region r{};
         if (!loopAt(list, k, r)) continue;
@@ -167,8 +234,24 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative) {
             first->op = OP_NATIVE;
             first->code = codeOfNative;
         }
-        if (settings.mode == Mode::All) compile(at, l);
+        marked.push_back(&l);
         k = size_t(r.end);  // the closer's own items keep their operations
+    }
+    // A word's body: entered at its first item (not a loop's, which no
+    // body begins with) and run to its end mark.
+    if (word && list.size() > 1 && list.front().op != OP_NATIVE) {
+        Item* at = &list.front();
+        Loop& l = loops()[at] = Loop{};
+        l.region = Region{list.data(), 0, int32_t(list.size()) - 2, 0, false, word, int32_t(list.size()) - 1};
+        l.op = at->op;
+        l.code = at->code;
+        at->op = OP_NATIVE;
+        at->code = codeOfNative;
+        marked.push_back(&l);
+    }
+    for (Loop* l : marked) {
+        l->region.unit = l;
+        if (settings.mode == Mode::All) compile(*l);
     }
 }
 
@@ -186,7 +269,7 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     original = atHead ? l.headOp : l.op;
     if (!l.compiled) {
         if (atHead || l.given_up || ++l.hits < settings.threshold) return at;
-        compile(at, l);
+        compile(l);
         if (!l.compiled) return at;
     }
     // (from here on at stands for the loop: its back edge)
@@ -203,29 +286,32 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
         ready &= frame && (frame->stepping & (STEP_UP | STEP_DOWN)) != 0;
     }
     int32_t resume = start;
+    Loop* left = &l;
     if (ready) {
-        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0, atHead};
+        CallFrame* callLimit = size_t(callStack.limit - callStack.top) > size_t(NATIVE_CALL_DEPTH)
+                                   ? callStack.top + NATIVE_CALL_DEPTH
+                                   : callStack.limit;
+        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0, atHead, callStack.top, callLimit, &l, nullptr};
         resume = l.compiled(&c);
+        // The code left in the list of the region named (a word it called,
+        // at any depth, whose callers' frames are on callStack), or ran a
+        // word to its end.
+        left = static_cast<Loop*>(const_cast<void*>(c.left));
+        callStack.top = c.callTop;
+        items = left->region.list;
+        itemCount = left->region.count;
+        sp = c.sp;
         if (resume & VARIABLES_CHANGED) {
-            // A variable that became a float since makes the loop compile
-            // again, holding that one as a number; so does a list where the
-            // code took a number, or the other way round (the mode All
-            // compiles before the variables are set). Anything else (a
-            // string) leaves the loop to the interpreter this time.
-            for (const SlotUse& u : l.slots) {
-                const Value& v = vars[u.slot - 1];
-                bool swapped = u.asList != v.isList() && (v.isList() || v.isNumber());
-                bool floated = !u.asList && u.asInteger && v.isFloat();
-                if (!swapped && !floated) continue;
-                if (floated) l.assumed.numberSlots.push_back(u.slot);
-                l.compiled = nullptr;
-                if (l.compilations >= MAX_COMPILATIONS) giveUp(at, l);
-                return entered;
-            }
+            // Code that did not start: a variable it keeps holds something
+            // else now. Anything but a change that makes it compile again
+            // (a string) leaves the loop to the interpreter this time.
+            resume &= ~VARIABLES_CHANGED;
+            bool again = variablesChanged(*left, vars);
+            if (left != &l) return left->region.list + resume;  // a word called, at its first item
+            if (again) return entered;
             resume = start;
             ready = false;
         }
-        sp = c.sp;
         if (ready) {
             l.passes += c.passes;
             ++l.entries;
@@ -235,41 +321,46 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
             // A float where the code took an integer from the stack: from
             // now on it takes numbers of either kind there.
             resume &= ~SPECULATION_FAILED;
-            if (l.assumed.stackNumbers || l.compilations >= MAX_COMPILATIONS) {
-                giveUp(at, l);
+            if (left->assumed.stackNumbers || left->compilations >= MAX_COMPILATIONS) {
+                giveUp(*left);
             } else {
-                l.assumed.stackNumbers = true;
-                l.compiled = nullptr;
+                left->assumed.stackNumbers = true;
+                uncompile(*left);
             }
         }
     }
+    const bool own = left == &l;
     // Where the loop ends the code did all it could. A counting loop's
     // code leaves that to its "endfor", whose next count is past the limit:
     // its frame goes, as the item would take it off, and the run goes on
     // after it (rather than through the item's OP_NATIVE once more).
-    bool ended = resume == l.region.end + 1;
-    if (ready && frame && resume == l.region.end && countingEnds(*frame)) {
+    bool ended = own && resume == l.region.end + 1;
+    if (own && ready && frame && resume == l.region.end && countingEnds(*frame)) {
         rstack.pop_back();
         resume = l.region.end + 1;
         ended = true;
     }
     l.ends += ended;
-    if (resume == start && !ended && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(at, l);
+    if (own && resume == start && !ended && ++l.bails > 1000 && l.bails > l.entries / 2) giveUp(l);
     // A loop whose code leaves before the back edge most times (a call or
     // a list in every pass) costs its way in and out for little: it goes
     // back to the interpreter. Every entry starts at the back edge and
     // counts that pass, so a loop that never goes round inside its code
     // has one pass an entry; a short inner loop that runs to its end from
-    // there (two or three passes an entry) is not such a loop.
-    if (l.entries == 512 && l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2 &&
-        settings.mode != Mode::All)
-        giveUp(at, l);
-    return l.region.list + resume;
+    // there (two or three passes an entry) is not such a loop. So does a
+    // word whose code seldom runs its body to the end.
+    if (l.entries == 512 && settings.mode != Mode::All && !l.given_up &&
+        (l.region.word ? l.ends < l.entries / 2 : l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2))
+        giveUp(l);
+    return left->region.list + resume;
 }
+
+const WordEntries* wordCode(const UserWord* word) { return &wordCodes()[word]; }
 
 void reset() {
     loops().clear();
     heads().clear();
+    wordCodes().clear();
     counters = Counters{};
 }
 

@@ -9,8 +9,10 @@ usage: differential_test.py ZARVEX [COUNT [FIRST-SEED]]
 The programs loop over numeric variables with arithmetic that leaves the
 integer range, floats (infinities and NaNs included), comparisons,
 blocks, nested loops of both kinds, values kept on the stack across a
-loop, calls of user words (recursive ones too), output in the middle of a
-loop, lists held in variables (numbers read at integer positions, also
+loop, calls of user words (recursive and mutually recursive ones, words
+that read and store the loops' variables, words whose results leave the
+integer range deep inside nested calls and fail at the bottom of a
+recursion), output in the middle of a loop, lists held in variables (numbers read at integer positions, also
 the last and from the end, "len", elements that are no numbers, updates
 in place of a list only its variable holds and of lists shared with
 another variable or with the stack, which must not change in place), the
@@ -39,6 +41,16 @@ PRELUDE = """def sq dup * enddef
 def fact dup 1 > if dup 1 - fact * endif enddef
 def sumto 0 swap for + endfor enddef
 def halve 2 / enddef
+def quad sq sq enddef
+def fib dup 1 > if dup 1 - fib swap 2 - fib + endif enddef
+def pow2 dup 0 > if 1 - pow2 2 * else drop 1 endif enddef
+def pong enddef
+def ping dup 0 > if 1 - pong 1 + else drop 1 endif enddef
+def pong dup 0 > if 2 - ping 3 * else drop 2 endif enddef
+def mix a b + var c c 1 +
+enddef
+def bump a 1 + var a enddef
+def inv dup 0 > if 1 - inv else 1 swap / endif enddef
 """
 
 
@@ -78,10 +90,13 @@ class Generator:
             return f"{e1} {e2} {r.choice(['nip', 'drop'])}"
         if self.plain and 0.86 <= shape < 0.92:
             return self.element()
+        if shape < 0.88:
+            return f"{e1} {r.choice(['sq', 'halve', 'quad'])}"
         if shape < 0.9:
-            return f"{e1} {r.choice(['sq', 'halve'])}"
-        if shape < 0.92:
             return f"{r.randint(0, 9)} fact"
+        if shape < 0.92:
+            return r.choice([f"{r.randint(0, 12)} fib", f"{r.randint(0, 40)} pow2",
+                             f"{r.randint(0, 30)} {r.choice(['ping', 'pong'])}", "mix"])
         if shape < 0.96:
             return self.element()
         if shape < 0.98:
@@ -143,7 +158,7 @@ class Generator:
         if self.plain and (0.76 <= shape < 0.78 or 0.85 <= shape < 0.87):
             return self.update()
         if shape < 0.78:
-            return f"{r.randint(1, 50)} sumto {x} + var {x}"
+            return r.choice([f"{r.randint(1, 50)} sumto {x} + var {x}", "bump", f"{self.expr()} mix * var {x}"])
         if shape < 0.85:
             return self.update()
         if shape < 0.87:
@@ -155,7 +170,8 @@ class Generator:
                              f"{x} \"s\" +", f"{x} 0 mod var {x}", "drop",
                              f"F F {self.position()} get nip {x} 0 / + 1 set var F",
                              f"L L 2 get nip {x} \"s\" + 2 set var L",
-                             f"M 2 get nip {x} +", f"F {r.randint(6, 9)} {x} swap set var F"])
+                             f"M 2 get nip {x} +", f"F {r.randint(6, 9)} {x} swap set var F",
+                             f"{r.randint(0, 4)} inv var {x}"])
         return f"{self.expr()} dup {x} > if var {x} else drop endif"
 
     # An update of a list in a variable: in place where only the variable
@@ -187,9 +203,10 @@ class Generator:
 
     def program(self):
         r = self.r
-        lines = [PRELUDE]
-        for v in NUMBERS:
+        lines = []
+        for v in NUMBERS:  # before the words that use them
             lines.append(f"{r.choice(LITERALS)} var {v}")
+        lines.append(PRELUDE)
         lines.append("0 5 repeat var L")
         lines.append("{0.5,1.5,-2.25,3,4} var F")
         lines.append('{1,"s",2.5,{7},5} var M')
@@ -222,13 +239,17 @@ def outcome(binary, source, mode):
         with open(path, "w") as f:
             f.write(source)
         env = dict(os.environ, ZARVEX_NATIVE=mode, ZARVEX_DIAGNOSTICS="0", ZARVEX_NO_WAIT="1")
-        r = subprocess.run([binary, "p.zvx"], cwd=d, env=env, capture_output=True, timeout=60)
+        try:
+            r = subprocess.run([binary, "p.zvx"], cwd=d, env=env, capture_output=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            return (b"", "did not end within 60 s", None)
         log = os.path.join(d, "ex.err")
         crash = open(log, "rb").read() if os.path.exists(log) else None
         return (r.stdout, r.returncode, crash)
 
 
 def check(binary, seed):
+    """The difference found, or None; and whether the program ran to its end."""
     source = Generator(seed).program()
     modes = ["0", "all"] + (["1"] if seed % 4 == 0 else [])
     results = [outcome(binary, source, m) for m in modes]
@@ -237,8 +258,8 @@ def check(binary, seed):
             names = ["stdout", "status", "ex.err"]
             diff = [n for n, a, b in zip(names, results[0], got) if a != b]
             return f"seed {seed}, ZARVEX_NATIVE={m}: {', '.join(diff)} differ\n{source}\n" \
-                   f"interpreted: {results[0]!r}\nnative: {got!r}"
-    return None
+                   f"interpreted: {results[0]!r}\nnative: {got!r}", False
+    return None, results[0][1] == 0
 
 
 # Programs that once went wrong, checked before the random ones: values
@@ -247,6 +268,14 @@ def check(binary, seed):
 FOUND = [
     "5 var total 200 for rand dup total 4 1e20 1e41 .5 endfor\n",
     "5 var total 200 for 0.25 dup total 4 1e20 1e41 .5 7 8 9 endfor 0 print nl\n",
+]
+# Calls nested deeper than compiled code nests them on the machine stack,
+# and past the call depth limit (a failure) from a loop and from a word.
+FOUND += [
+    "def down dup 0 > if 1 - down 1 + endif enddef 300 for 20000 down drop endfor 100000 down print nl\n",
+    "def deeper 1 + deeper enddef 0 deeper\n",
+    "def deeper dup 5 mod if 1 + deeper else 1 + deeper endif enddef 0 var n n 3 < while n 1 + var n 0 deeper n "
+    "3 < endwhile\n",
 ]
 
 
@@ -265,13 +294,20 @@ def main():
     first = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     jobs = max(1, min(4, os.cpu_count() or 1))
     failures = check_found(binary)
+    finished = 0
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        for problem in pool.map(lambda s: check(binary, s), range(first, first + count)):
+        for problem, ok in pool.map(lambda s: check(binary, s), range(first, first + count)):
             if problem:
                 failures.append(problem)
+            finished += ok
     for f in failures[:3]:
         print(f)
-    print(f"native against interpreted: {count} programs, {len(failures)} differ")
+    print(f"native against interpreted: {count} programs, {len(failures)} differ, {finished} ran to their end")
+    # Programs that mostly stop early (a word the front end does not know,
+    # a failure in the prelude) would compare next to nothing.
+    if finished < count // 3:
+        print("too few programs ran to their end: the generator is broken")
+        return 1
     return 1 if failures else 0
 
 
