@@ -1632,7 +1632,8 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     mov(ptr[r15 + offsetof(Context, savedRsp)], rsp);
     cache_ = head_;
     if (r_.word) {
-        if (isTarget(r_.first)) return false;  // the body starts with its head in registers
+        // (a body that starts with what the code leaves at is not worth its code)
+        if (isTarget(r_.first) || doesAt(r_.first) == Does::Other) return false;
         wordEntries();
     } else {
         jmp(entry, T_NEAR);

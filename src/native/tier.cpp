@@ -349,8 +349,11 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     // has one pass an entry; a short inner loop that runs to its end from
     // there (two or three passes an entry) is not such a loop. So does a
     // word whose code seldom runs its body to the end.
-    if (l.entries == 512 && settings.mode != Mode::All && !l.given_up &&
-        (l.region.word ? l.ends < l.entries / 2 : l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2))
+    // A word is judged sooner: its runs are short, and a body that leaves
+    // half-way leaves at every run.
+    if (l.region.word ? l.entries == 64 && l.ends < l.entries / 2 && settings.mode != Mode::All && !l.given_up
+                      : l.entries == 512 && l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2 &&
+                            settings.mode != Mode::All)
         giveUp(l);
     return left->region.list + resume;
 }
