@@ -1505,6 +1505,7 @@ void Compiler::wordEntries() {
 }
 
 bool Compiler::proposedHead(std::vector<Held>& head) const {
+    if (r_.word) return false;  // a word's body starts as its calls give it
     for (const Held& h : back_)
         if (h.isList()) return false;  // the way in reads numbers only
     head = back_;
