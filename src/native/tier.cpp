@@ -219,6 +219,9 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative, const UserWord
         Region r{};
         if (!loopAt(list, k, r)) continue;
         Item* at = &list[k];
+        // (a list readied again, or another in the place of one freed, has
+        // records left under its items: this one's loops replace them)
+        heads().erase(at);
         Loop& l = loops()[at] = Loop{};
         l.region = r;
         l.op = at->op;
@@ -230,6 +233,7 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative, const UserWord
             l.head = first;
             l.headOp = first->op;
             l.headCode = first->code;
+            loops().erase(first);
             heads()[first] = &l;
             first->op = OP_NATIVE;
             first->code = codeOfNative;
@@ -241,6 +245,7 @@ void markLoops(std::vector<Item>& list, const void* codeOfNative, const UserWord
     // body begins with) and run to its end mark.
     if (word && list.size() > 1 && list.front().op != OP_NATIVE) {
         Item* at = &list.front();
+        heads().erase(at);
         Loop& l = loops()[at] = Loop{};
         l.region = Region{list.data(), 0, int32_t(list.size()) - 2, 0, false, word, int32_t(list.size()) - 1};
         l.op = at->op;
