@@ -32,9 +32,11 @@ test: build
 	cmake --build $(BUILD) -j $(JOBS) --target zarvex_tests
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The same with every loop compiled to native code before the run.
+# The same with every loop and word compiled to native code before it
+# runs, and with the native tier off (the interpreter alone).
 test-native: build
 	cd $(BUILD) && ZARVEX_NATIVE=all ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ZARVEX_NATIVE=0 ctest --output-on-failure -j $(JOBS)
 
 # The binary, the man page, the manual, the examples and the editor files;
 # the list of what went where is kept for uninstall (packaging/install.sh).
