@@ -206,5 +206,9 @@
     X(OP_VAR_SET, op_var_set, "pushvar:read set", OP_PUSHVAR, "«i set» with the position in a variable")      \
     X(OP_LEN, op_len, "", OP_CALL, "\"len\" of a sequence")                                                          \
     X(OP_LEN_NIP, op_len_nip, "len nip", OP_LEN, "«len nip»: s -- n")                                            \
+    X(OP_VAR_HEAD_NIP, op_var_head_nip, "pushvar:read head_nip", OP_PUSHVAR,                                   \
+      "«s head nip» with s a variable: its first element pushed, s untouched")                               \
+    X(OP_VAR_LEN_NIP, op_var_len_nip, "pushvar:read len_nip", OP_PUSHVAR,                                      \
+      "«s len nip» with s a variable: its length pushed")                                                    \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

@@ -1137,6 +1137,11 @@ void runItems(void* const** table = nullptr) {
         if (!offsetPosition(SLOT(ip[1]), ip[2], p)) goto op_pushvar;
         PUSH_ELEMENT_OF_VARIABLE(s, p, 6)
     }
+    // «s head nip», s a variable: its first element.
+    op_var_head_nip: {
+        const Value& s = SLOT(*ip);
+        PUSH_ELEMENT_OF_VARIABLE(s, 1, 3)
+    }
 #undef PUSH_ELEMENT_OF_VARIABLE
 
     // A position «i L +» or «i L -» and the item that takes it (three items
@@ -1679,6 +1684,21 @@ void runItems(void* const** table = nullptr) {
             }
         }
         goto op_slice_nip;
+
+    // A variable's list or string: its length.
+    op_var_len_nip: {
+        const Value& s = SLOT(*ip);
+        if (isSeqKind(kindOf(s)) && sp != limit) {
+            size_t n = seqLengthOf(kindOf(s), s.bits);
+            if (n <= size_t(MAX_INT)) {
+                PUSH_TOP();
+                tk = INT;
+                tb = uint32_t(n);
+                SKIP(3);
+            }
+        }
+        goto op_pushvar;
+    }
 
     op_reverse:
         if (reverseInPlace(tk, tb)) NEXT();
