@@ -1051,12 +1051,14 @@ void Compiler::comparison(Does does) {
 }
 
 bool Compiler::item(const Item& it, Does does) {
-    // A list where a number goes (and any block word while an update is
-    // under way) is for the interpreter.
+    // A list where a number goes (and any block word or call while an
+    // update is under way) is for the interpreter.
     size_t numbers = numberOperands(does);
     if (numbers && listAmongTop(numbers)) return leaveHere();
+    // (a call too: should the word's code leave, the update would go on
+    // with the list never lent, and copy it)
     if (!lends_.empty() && (does == Does::If || does == Does::Else || does == Does::Endif || does == Does::While ||
-                            does == Does::Endwhile || does == Does::Endfor))
+                            does == Does::Endwhile || does == Does::Endfor || does == Does::Call))
         return leaveHere();
     switch (does) {
         case Does::Number: {
