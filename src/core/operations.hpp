@@ -210,5 +210,9 @@
       "«s head nip» with s a variable: its first element pushed, s untouched")                               \
     X(OP_VAR_LEN_NIP, op_var_len_nip, "pushvar:read len_nip", OP_PUSHVAR,                                      \
       "«s len nip» with s a variable: its length pushed")                                                    \
+    /* Two variable reads and the arithmetic word after them, the result pushed. */                              \
+    X(OP_VAR_VAR_ADD, op_var_var_add, "pushvar:read var_add", OP_PUSHVAR, "«a b +» of two numbers")                \
+    X(OP_VAR_VAR_SUB, op_var_var_sub, "pushvar:read var_sub", OP_PUSHVAR, "«a b -» of two numbers")                \
+    X(OP_VAR_VAR_MUL, op_var_var_mul, "pushvar:read var_mul", OP_PUSHVAR, "«a b *» of two numbers")                \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

@@ -657,6 +657,25 @@ void runItems(void* const** table = nullptr) {
         }                                                                   \
         goto op_pushvar;                                                    \
     }
+// Two variable reads and the arithmetic word after them: «a b *».
+#define TWO_VARIABLES(O, label)                                                   \
+    label : {                                                                     \
+        const Value& a = SLOT(*ip);                                               \
+        const Value& b = SLOT(ip[1]);                                             \
+        if ((kindOf(a) | kindOf(b)) <= FLOAT && sp != limit) {                    \
+            int32_t r;                                                            \
+            PUSH_TOP();                                                           \
+            if ((kindOf(a) | kindOf(b)) == INT && integerResult<O>(a.i, b.i, r)) { \
+                tk = INT;                                                         \
+                tb = uint32_t(r);                                                 \
+            } else {                                                              \
+                double x = doubleOf(kindOf(a), a.bits), y = doubleOf(kindOf(b), b.bits); \
+                setNumber(combined<O>(x, y), tk, tb);                             \
+            }                                                                     \
+            SKIP(3);                                                              \
+        }                                                                         \
+        goto op_pushvar;                                                          \
+    }
 // A variable read and the fused literal operation after it: «i 1 +».
 #define VARIABLE_LITERAL(O, label)                                       \
     label : {                                                            \
@@ -1597,6 +1616,9 @@ void runItems(void* const** table = nullptr) {
         VARIABLE_OPERAND(OP_GE, op_var_ge)
         VARIABLE_OPERAND(OP_EQ, op_var_eq)
         VARIABLE_OPERAND(OP_NE, op_var_ne)
+        TWO_VARIABLES(OP_ADD, op_var_var_add)
+        TWO_VARIABLES(OP_SUB, op_var_var_sub)
+        TWO_VARIABLES(OP_MUL, op_var_var_mul)
 
     // s x -- s', the position in a variable.
     op_var_set: {
@@ -1769,6 +1791,7 @@ void runItems(void* const** table = nullptr) {
 #undef COMPARISON
 #undef ARITHMETIC
 #undef VARIABLE_OPERAND
+#undef TWO_VARIABLES
 #undef VARIABLE_LITERAL
 #undef DUP_LITERAL
 #undef LITERAL
