@@ -230,7 +230,8 @@ private:
     std::vector<std::unique_ptr<Return>> returns_;
     struct Reread {
         Label label, back;
-        Label* out;
+        Label* out;     // the result on the stack is no integer
+        Label* number;  // it came as a number in xmm2
     };
     std::vector<std::unique_ptr<Reread>> rereads_;
     int32_t item_ = 0;  // the item being compiled
@@ -1413,19 +1414,25 @@ void Compiler::callWord(const Item& it) {
     lea(rdx, ptr[rdx - int(sizeof(CallFrame))]);
     mov(ptr[r15 + offsetof(Context, callTop)], rdx);
     cache_.clear();
+    const Held result{false, CACHE_XMM[0]};
     if (a_.stackNumbers) {
-        Label onStack;
-        jc(onStack, T_NEAR);
-        cache_ = {Held{true, Operand::RSI}};
-        lea(rax, ptr[r12 + VALUE]);
-        cmp(rax, ptr[r15 + offsetof(Context, roomLimit)]);
-        ja(leaveAt(item_ + 1, false, true), T_NEAR);
-        writeHeld(cache_[0], r12, 0);
-        add(r12, VALUE);
-        cache_.clear();
-        L(onStack);
+        // The result as a number in xmm2, whichever way it came.
+        Label integer, done;
+        jnc(integer, T_NEAR);
+        je(done, T_NEAR);
+        readNumber(xmm(result), r12, -VALUE, leaveAt(item_ + 1, false, true));
+        sub(r12, VALUE);
+        jmp(done, T_NEAR);
+        L(integer);
+        cvtsi2sd(xmm(result), esi);
+        L(done);
+        cache_ = {result};
     } else {
-        rereads_.push_back(std::make_unique<Reread>(Reread{Label(), Label(), &leaveAt(item_ + 1, true, true)}));
+        cache_ = {result};
+        Label& asNumber = leaveAt(item_ + 1, true, true);
+        cache_.clear();
+        rereads_.push_back(
+            std::make_unique<Reread>(Reread{Label(), Label(), &leaveAt(item_ + 1, true, true), &asNumber}));
         jc(rereads_.back()->label, T_NEAR);
         L(rereads_.back()->back);
         cache_ = {Held{true, Operand::RSI}};
@@ -1444,6 +1451,7 @@ void Compiler::returnFrom(const std::vector<Held>& c) {
     cache_ = c;
     if (cache_.empty()) {
         storeVars();
+        or_(eax, 1);
         stc();
         ret();
         return;
@@ -1465,8 +1473,14 @@ void Compiler::returnFrom(const std::vector<Held>& c) {
         clc();
         ret();
         L(notInteger);
+        if (top.reg != CACHE_XMM[0]) movapd(Xmm(CACHE_XMM[0]), xmm(top));
+        xor_(eax, eax);  // the zero flag: a number in xmm2
+        stc();
+        ret();
+        return;
     }
     flush();
+    or_(eax, 1);  // (the zero flag clear: all on the stack)
     stc();
     ret();
 }
@@ -1478,10 +1492,15 @@ void Compiler::returnFrom(const std::vector<Held>& c) {
 // compiles again starting with all on the stack), or with all on the stack.
 void Compiler::wordEntries() {
     item_ = r_.first;
-    Label onStack;
+    Label onStack, number;
     call(memoryEntry_);
-    jc(onStack);
+    jc(number);
     writeInteger(esi, r12, 0);
+    add(r12, VALUE);
+    jmp(onStack);
+    L(number);
+    jne(onStack);
+    writeNumber(Xmm(CACHE_XMM[0]), r12, 0);
     add(r12, VALUE);
     L(onStack);
     mov(ptr[r15 + offsetof(Context, sp)], r12);
@@ -1691,6 +1710,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     }
     for (auto& r : rereads_) {
         L(r->label);
+        je(*r->number, T_NEAR);
         cmp(byte[r12 - VALUE], uint8_t(Kind::Int));
         jne(*r->out, T_NEAR);
         movsxd(rsi, dword[r12 - VALUE + BITS]);

@@ -58,7 +58,9 @@ struct Context {
 // on the stack), `memory` with every value on the stack; nullptr while the
 // word has none. The code returns with its variables in their slots and
 // the carry flag clear when it leaves the top in rsi (an integer) and the
-// values below on the stack, set when all are on the stack. The entries
+// values below on the stack; set with the zero flag when it leaves the top
+// in xmm2 (a number that is no integer), set without it when all are on
+// the stack. The entries
 // stay where they are for as long as the word does, so that compiled
 // callers look into them at every call.
 struct WordEntries {
