@@ -96,6 +96,7 @@ void startUp(uint64_t seed) {
     platform::startClock();
     seedRandom(seed);
     resetState();
+    native::reset();  // nothing compiled for the lists of a run before
 }
 
 void installItems(std::vector<Item>& list, size_t firstBody) {
