@@ -164,6 +164,8 @@ struct Var {
     bool stored = false;
     bool list = false;
     bool floats = false;
+    bool packed = false;  // the list's form, which the code takes for granted
+    int frame = 0;        // where its elements' address and count are kept, from rsp
 };
 
 // A list the code took from its variable for an update, which the
@@ -234,6 +236,11 @@ private:
         Label* number;  // it came as a number in xmm2
     };
     std::vector<std::unique_ptr<Reread>> rereads_;
+    // The lists of the loop's variables do not change their form, length
+    // or place while the code runs (it only writes numbers into them): the
+    // way in keeps the address of each one's first element and its count
+    // in a frame of 16 bytes a list on the machine stack.
+    int listFrame_ = 0;
     int32_t item_ = 0;  // the item being compiled
     // Set when a conversion found its value moved to memory by the
     // allocation it needed: the code is not used and the loop stays
@@ -604,6 +611,40 @@ private:
             else writeNumber(Xmm(v.reg), r13, off);
         }
     }
+    // The frame of the lists of the loop's variables, made at each way in
+    // (a word's body has its own, below its caller's, taken down as it
+    // returns; every way out puts the machine stack back as it was
+    // entered): where each list's first element lies and how many it has,
+    // its form checked (else notThat).
+    void makeListFrame(const Label& notThat) {
+        const ListLayout& layout = listLayout();
+        if (!listFrame_ || !layout.usable) return;
+        sub(rsp, listFrame_);
+        for (auto& [off, v] : vars_) {
+            if (!v.list) continue;
+            cmp(byte[r13 + off], uint8_t(Kind::List));
+            jne(notThat, T_NEAR);
+            mov(rdx, qword[r13 + off + BITS]);
+            cmp(byte[rdx + layout.isPacked], uint8_t(v.packed));
+            jne(notThat, T_NEAR);
+            int shift = v.packed ? 2 : 4;
+            mov(rax, qword[rdx + layout.front]);
+            shl(rax, shift);
+            add(rax, qword[rdx + (v.packed ? layout.packedBegin : layout.itemsBegin)]);
+            mov(qword[rsp + v.frame], rax);
+            mov(rcx, qword[rdx + (v.packed ? layout.packedEnd : layout.itemsEnd)]);
+            sub(rcx, rax);
+            shr(rcx, shift);
+            mov(qword[rsp + v.frame + 8], rcx);
+        }
+    }
+    // Every return of a word's body to its caller: the frame of lists
+    // taken down first (lea: the carry and zero flags say where the
+    // result is).
+    void returnNow() {
+        if (listFrame_ && listLayout().usable) lea(rsp, ptr[rsp + listFrame_]);
+        ret();
+    }
     // Every variable the code keeps, checked: into its register from its
     // slot, or (one the code reads and writes in its slot, or a list) only
     // looked at.
@@ -661,7 +702,7 @@ private:
     }
     void callOut(const void* function);
     void guardSole(int32_t offset, const Label& out);
-    void elementAddress(bool packed, const Label& out);
+    void elementAt(const Var& v, const Label& out);
     bool readList(const Item& it);
     bool getElement();
     bool setElement();
@@ -769,17 +810,20 @@ void Compiler::guardSole(int32_t offset, const Label& out) {
     L(sole);
 }
 
-// With the list in rdx and a 0-based index in rcx (32 bits: positions
-// below 1 are 2^31 and more there, past any end): rcx the address of the
-// element among the integers of a packed list or the Values of another,
-// or out when it lies past the end.
-void Compiler::elementAddress(bool packed, const Label& out) {
-    const ListLayout& layout = listLayout();
-    add(rcx, qword[rdx + layout.front]);
-    shl(rcx, packed ? 2 : 4);
-    add(rcx, qword[rdx + (packed ? layout.packedBegin : layout.itemsBegin)]);
-    cmp(rcx, qword[rdx + (packed ? layout.packedEnd : layout.itemsEnd)]);
+// With a 0-based index in rcx (32 bits: positions below 1 are 2^31 and
+// more there, past any end): rcx the address of that element of the
+// variable's list (an integer of a packed list or a Value), or out when
+// the list has no such element.
+void Compiler::elementAt(const Var& v, const Label& out) {
+    cmp(rcx, qword[rsp + v.frame + 8]);
     jae(out, T_NEAR);
+    if (v.packed) {
+        mov(rax, qword[rsp + v.frame]);
+        lea(rcx, ptr[rax + rcx * 4]);
+    } else {
+        shl(rcx, 4);
+        add(rcx, qword[rsp + v.frame]);
+    }
 }
 
 // A read of a variable holding a list. A moving read (the update analysis
@@ -825,7 +869,6 @@ bool Compiler::readList(const Item& it) {
 bool Compiler::getElement() {
     need(2);
     if (cache_.size() < 2 || !fromTop(1).isList() || fromTop(0).isList() || !listLayout().usable) return leaveHere();
-    const ListLayout& layout = listLayout();
     Label& out = leave();
     materialize();
     Reg64 p = asInteger(0, out);
@@ -837,30 +880,28 @@ bool Compiler::getElement() {
         return true;
     }
     Label& speculation = numbers ? out : leaveAt(item_, true);
-    mov(rdx, qword[r13 + offset + BITS]);
+    const Var& v = vars_.at(offset);
     lea(ecx, ptr[p - 1]);
-    Label values, done;
-    cmp(byte[rdx + layout.isPacked], 0);
-    je(values, T_NEAR);
-    elementAddress(true, out);
-    if (numbers) cvtsi2sd(xmm(r), dword[rcx]);
-    else movsxd(gpr(r), dword[rcx]);
-    jmp(done, T_NEAR);
-    L(values);
-    elementAddress(false, out);
-    movzx(eax, byte[rcx]);
-    cmp(eax, 1);
-    ja(out, T_NEAR);  // a string or list: the interpreter's
-    if (numbers) {
-        Label isFloat;
-        je(isFloat);
-        cvtsi2sd(xmm(r), dword[rcx + BITS]);
-        jmp(done, T_NEAR);
-        L(isFloat);
-        movsd(xmm(r), qword[rcx + BITS]);
+    elementAt(v, out);
+    Label done;
+    if (v.packed) {
+        if (numbers) cvtsi2sd(xmm(r), dword[rcx]);
+        else movsxd(gpr(r), dword[rcx]);
     } else {
-        je(speculation, T_NEAR);
-        movsxd(gpr(r), dword[rcx + BITS]);
+        movzx(eax, byte[rcx]);
+        cmp(eax, 1);
+        ja(out, T_NEAR);  // a string or list: the interpreter's
+        if (numbers) {
+            Label isFloat;
+            je(isFloat);
+            cvtsi2sd(xmm(r), dword[rcx + BITS]);
+            jmp(done, T_NEAR);
+            L(isFloat);
+            movsd(xmm(r), qword[rcx + BITS]);
+        } else {
+            je(speculation, T_NEAR);
+            movsxd(gpr(r), dword[rcx + BITS]);
+        }
     }
     L(done);
     drop();
@@ -879,7 +920,6 @@ bool Compiler::setElement() {
     if (cache_.size() < 3 || !fromTop(2).isList()) return leaveHere();
     const Held s = fromTop(2);
     if (!lentNow(s.value) || copiesOf(s.value) != 1 || fromTop(1).isList() || fromTop(0).isList()) return leaveHere();
-    const ListLayout& layout = listLayout();
     Label& out = leave();
     materialize();
     Reg64 p = asInteger(0, out);
@@ -889,30 +929,28 @@ bool Compiler::setElement() {
         return true;
     }
     const Held x = fromTop(1);
+    const Var& v = vars_.at(s.value);
     mov(rdx, qword[r13 + s.value + BITS]);
     cmp(qword[rdx], 1);
     jne(out, T_NEAR);
     lea(ecx, ptr[p - 1]);
-    Label values, done;
-    cmp(byte[rdx + layout.isPacked], 0);
-    je(values, T_NEAR);
-    elementAddress(true, out);
+    elementAt(v, out);
     mov(gpr(t), rcx);
-    if (x.constant()) {
-        mov(dword[gpr(t)], uint32_t(x.value));
-    } else if (x.integer) {
-        mov(dword[gpr(t)], gpr32(x));
+    Label done;
+    if (v.packed) {
+        if (x.constant()) {
+            mov(dword[gpr(t)], uint32_t(x.value));
+        } else if (x.integer) {
+            mov(dword[gpr(t)], gpr32(x));
+        } else {
+            integerOf(xmm(x), out);  // a float unpacks the list: the interpreter's
+            mov(dword[gpr(t)], eax);
+        }
     } else {
-        integerOf(xmm(x), out);  // a float unpacks the list: the interpreter's
-        mov(dword[gpr(t)], eax);
+        cmp(byte[gpr(t)], 1);
+        ja(out, T_NEAR);  // a string or list there is let go: the interpreter's
+        writeHeld(x, gpr(t), 0);
     }
-    jmp(done, T_NEAR);
-    L(values);
-    elementAddress(false, out);
-    cmp(byte[rcx], 1);
-    ja(out, T_NEAR);  // a string or list there is let go: the interpreter's
-    mov(gpr(t), rcx);
-    writeHeld(x, gpr(t), 0);
     L(done);
     drop();
     drop();
@@ -923,27 +961,13 @@ bool Compiler::setElement() {
 bool Compiler::length() {
     need(1);
     if (!fromTop(0).isList() || !listLayout().usable) return leaveHere();
-    const ListLayout& layout = listLayout();
     Label& out = leave();
     Held r = allocate(true);
     if (cache_.empty() || !fromTop(0).isList()) {
         lost_ = true;
         return true;
     }
-    mov(rdx, qword[r13 + fromTop(0).value + BITS]);
-    Label values, done;
-    cmp(byte[rdx + layout.isPacked], 0);
-    je(values);
-    mov(rax, qword[rdx + layout.packedEnd]);
-    sub(rax, qword[rdx + layout.packedBegin]);
-    shr(rax, 2);
-    jmp(done);
-    L(values);
-    mov(rax, qword[rdx + layout.itemsEnd]);
-    sub(rax, qword[rdx + layout.itemsBegin]);
-    shr(rax, 4);
-    L(done);
-    sub(rax, qword[rdx + layout.front]);
+    mov(rax, qword[rsp + vars_.at(fromTop(0).value).frame + 8]);
     cmp(rax, MAX_INT);
     ja(out, T_NEAR);
     mov(gpr(r), rax);
@@ -1453,7 +1477,7 @@ void Compiler::returnFrom(const std::vector<Held>& c) {
         storeVars();
         or_(eax, 1);
         stc();
-        ret();
+        returnNow();
         return;
     }
     spillBottom(cache_.size() - 1);
@@ -1463,7 +1487,7 @@ void Compiler::returnFrom(const std::vector<Held>& c) {
         if (top.constant()) mov(rsi, int64_t(top.value));
         else if (top.reg != Operand::RSI) mov(rsi, gpr(top));
         clc();
-        ret();
+        returnNow();
         return;
     }
     if (!top.isList()) {
@@ -1471,18 +1495,18 @@ void Compiler::returnFrom(const std::vector<Held>& c) {
         integerOf(xmm(top), notInteger);
         mov(rsi, rax);
         clc();
-        ret();
+        returnNow();
         L(notInteger);
         if (top.reg != CACHE_XMM[0]) movapd(Xmm(CACHE_XMM[0]), xmm(top));
         xor_(eax, eax);  // the zero flag: a number in xmm2
         stc();
-        ret();
+        returnNow();
         return;
     }
     flush();
     or_(eax, 1);  // (the zero flag clear: all on the stack)
     stc();
-    ret();
+    returnNow();
 }
 
 // A word's body: the way in from the interpreter (its frame pushed there),
@@ -1522,7 +1546,9 @@ void Compiler::wordEntries() {
         L(topEntry_);
     }
     cache_ = head_;
-    loadVars(leaveAt(r_.first, false, true, VARIABLES_CHANGED));
+    Label& changed = leaveAt(r_.first, false, true, VARIABLES_CHANGED);
+    makeListFrame(changed);
+    loadVars(changed);
 }
 
 bool Compiler::proposedHead(std::vector<Held>& head) const {
@@ -1618,7 +1644,10 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
             v.integer = false;
             v.reg = -1;
             v.floats = listHoldsFloats(vars[slot - 1]);
-            slots.push_back(SlotUse{slot, false, true});
+            v.packed = vars[slot - 1].isPackedList();
+            v.frame = listFrame_;
+            listFrame_ += 16;
+            slots.push_back(SlotUse{slot, false, true, v.packed});
             continue;
         }
         bool forced = std::find(a_.numberSlots.begin(), a_.numberSlots.end(), slot) != a_.numberSlots.end();
@@ -1726,6 +1755,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     Label bail, speculation;
     if (!r_.word) {  // a word's body has its ways in above
         L(entry);
+        makeListFrame(bail);
         loadVars(bail);
         // At the head the body's first values come from memory the same way.
         Label atHead;
@@ -1754,6 +1784,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
         mov(eax, r_.first + VARIABLES_CHANGED);
     }
     L(epilogue_);
+    mov(rsp, ptr[r15 + offsetof(Context, savedRsp)]);  // (a frame of lists gone)
     pop(r15);
     pop(r14);
     pop(r13);

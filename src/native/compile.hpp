@@ -101,6 +101,7 @@ struct SlotUse {
     int32_t slot;
     bool asInteger;
     bool asList = false;
+    bool packed = false;  // a list held packed (its integers) or as Values
 };
 
 // Compiles a region, or returns nullptr when the code memory is used up

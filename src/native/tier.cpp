@@ -159,7 +159,8 @@ bool variablesChanged(Loop& u, const Value* vars) {
         const Value& v = vars[s.slot - 1];
         bool swapped = s.asList != v.isList() && (v.isList() || v.isNumber());
         bool floated = !s.asList && s.asInteger && v.isFloat();
-        if (!swapped && !floated) continue;
+        bool reformed = s.asList && v.isList() && s.packed != v.isPackedList();  // packed, or as Values
+        if (!swapped && !floated && !reformed) continue;
         if (floated) u.assumed.numberSlots.push_back(s.slot);
         uncompile(u);
         return true;

@@ -52,6 +52,11 @@ enddef
 def bump a 1 + var a enddef
 def inv dup 0 > if 1 - inv else 1 swap / endif enddef
 """
+# Words that read and update the lists, called from loops (defined once
+# the lists are).
+LIST_WORDS = """def lpeek F 2 get nip L len nip + enddef
+def lbump L L 3 get nip 1 + 3 set var L enddef
+"""
 
 
 class Generator:
@@ -120,8 +125,10 @@ class Generator:
             return f"{s} {p} get nip"
         if shape < 0.75:
             return f"{s} {p} get swap drop"
-        if shape < 0.9:
+        if shape < 0.85:
             return f"{s} len nip"
+        if shape < 0.93:
+            return "lpeek"
         return f"{s} len swap drop {p} max"
 
     def counter(self):
@@ -196,7 +203,9 @@ class Generator:
             return f"{s} dup {e} {p} set var {s} var S"
         if shape < 0.92:
             return f"{s} {s} {p} get {e} + {p} set var {s} var S"
-        return f"{s} {e} {p} set {s} var S var {s}"
+        if shape < 0.96:
+            return f"{s} {e} {p} set {s} var S var {s}"
+        return "lbump"
 
     def block(self, depth):
         return " ".join(self.statement(depth) for _ in range(self.r.randint(1, 4)))
@@ -211,6 +220,7 @@ class Generator:
         lines.append("{0.5,1.5,-2.25,3,4} var F")
         lines.append('{1,"s",2.5,{7},5} var M')
         lines.append("0 var S")
+        lines.append(LIST_WORDS)
         n = self.counter()
         lines.append(f"{r.randint(1, 150)} var {n}")
         lines.append(f"{n} 0 > while")
