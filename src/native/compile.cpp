@@ -196,6 +196,11 @@ public:
         return r.counting ? std::vector<Held>{Held{true, CACHE_GPR[0]}} : std::vector<Held>{};
     }
     WordEntries entries() const { return WordEntries{topEntry_.getAddress(), memoryEntry_.getAddress()}; }
+    std::vector<std::pair<const void*, CallFrame>> sites() const {
+        std::vector<std::pair<const void*, CallFrame>> all;
+        for (const auto& s : sites_) all.push_back({s->label.getAddress(), s->frame});
+        return all;
+    }
 
 private:
     struct Exit {
@@ -241,6 +246,12 @@ private:
     // way in keeps the address of each one's first element and its count
     // in a frame of 16 bytes a list on the machine stack.
     int listFrame_ = 0;
+    // Where each call returns to, and the frame it stands for.
+    struct Site {
+        Label label;
+        CallFrame frame;
+    };
+    std::vector<std::unique_ptr<Site>> sites_;
     int32_t item_ = 0;  // the item being compiled
     // Set when a conversion found its value moved to memory by the
     // allocation it needed: the code is not used and the loop stays
@@ -1388,14 +1399,14 @@ bool Compiler::item(const Item& it, Does does) {
 
 // A user word: with the top of its cache in rsi when that is an integer
 // (see WordEntries), the rest on the stack and its variables in their
-// slots, the code pushes the frame the interpreter would push and calls
-// the word's code; then the result comes into rsi (from the stack when the
-// word left it there: a value that is no integer leaves, and the code
-// compiles again taking results on the stack), and the variables back into
-// their registers. A signal's request, a full call stack (or calls nested
-// deeper than the machine stack may hold, see Context::callLimit), an
-// update under way and a word without code (yet) leave to the interpreter
-// at the call, which makes it itself.
+// slots, the code calls the word's code (the frame the interpreter would
+// push stands in the return address, see Context); then the result comes
+// into rsi (from the stack when the word left it there: a value that is no
+// integer leaves, and the code compiles again taking results as numbers),
+// and the variables back into their registers. A signal's request, a full
+// call stack (or calls nested deeper than the machine stack may hold, see
+// Context::rspLimit), an update under way and a word without code (yet)
+// leave to the interpreter at the call, which makes it itself.
 void Compiler::callWord(const Item& it) {
     if (!lends_.empty()) {
         jmp(leave(), T_NEAR);
@@ -1414,9 +1425,8 @@ void Compiler::callWord(const Item& it) {
     storeVars();
     Label& out = leave();
     safePoint(out);
-    mov(rdx, ptr[r15 + offsetof(Context, callTop)]);
-    cmp(rdx, ptr[r15 + offsetof(Context, callLimit)]);
-    jae(out, T_NEAR);
+    cmp(rsp, ptr[r15 + offsetof(Context, rspLimit)]);
+    jbe(out, T_NEAR);
     bool self = r_.word && it.word == r_.word;
     if (!self) {
         const WordEntries* e = wordCode(it.word);
@@ -1425,18 +1435,10 @@ void Compiler::callWord(const Item& it) {
         test(rax, rax);
         jz(out, T_NEAR);
     }
-    mov(rcx, reinterpret_cast<uintptr_t>(r_.list));
-    mov(ptr[rdx + offsetof(CallFrame, items)], rcx);
-    mov(rcx, uint64_t(uint32_t(r_.count)) | uint64_t(uint32_t(item_ + 1)) << 32);
-    mov(ptr[rdx + offsetof(CallFrame, count)], rcx);
-    add(rdx, int(sizeof(CallFrame)));
-    mov(ptr[r15 + offsetof(Context, callTop)], rdx);
     if (self) call(withTop ? topEntry_ : memoryEntry_);
     else call(rax);
-    // (the carry flag says where the result is: lea and mov keep it)
-    mov(rdx, ptr[r15 + offsetof(Context, callTop)]);
-    lea(rdx, ptr[rdx - int(sizeof(CallFrame))]);
-    mov(ptr[r15 + offsetof(Context, callTop)], rdx);
+    sites_.push_back(std::make_unique<Site>(Site{Label(), CallFrame{r_.list, r_.count, item_ + 1}}));
+    L(sites_.back()->label);
     cache_.clear();
     const Held result{false, CACHE_XMM[0]};
     if (a_.stackNumbers) {
@@ -1577,6 +1579,18 @@ void Compiler::emitExits() {
         for (size_t k = 0; k < e->cache.size(); ++k) writeHeld(e->cache[k], r12, int(k) * VALUE);
         if (!e->cache.empty()) add(r12, int(e->cache.size()) * VALUE);
         if (!e->varsInSlots) storeVars();
+        if (r_.word) {
+            // Inside calls of words: their frames, from the return addresses.
+            Label none;
+            cmp(rsp, ptr[r15 + offsetof(Context, callBase)]);
+            jae(none, T_NEAR);
+            mov(rdi, r15);
+            mov(rsi, rsp);
+            and_(rsp, -16);
+            mov(rax, reinterpret_cast<uintptr_t>(&pushFrames));
+            call(rax);
+            L(none);
+        }
         // From any depth of calls: the machine stack as it was entered.
         mov(rsp, ptr[r15 + offsetof(Context, savedRsp)]);
         // the updates under way, lent as the interpreter would have lent them
@@ -1681,6 +1695,12 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     mov(rax, reinterpret_cast<uintptr_t>(r_.unit));
     mov(ptr[r15 + offsetof(Context, left)], rax);
     mov(ptr[r15 + offsetof(Context, savedRsp)], rsp);
+    // (a word's body is entered by a call too, whose return address is no
+    // call of the code's)
+    lea(rax, ptr[rsp - (r_.word ? 8 : 0)]);
+    mov(ptr[r15 + offsetof(Context, callBase)], rax);
+    sub(rax, ptr[r15 + offsetof(Context, callRoom)]);
+    mov(ptr[r15 + offsetof(Context, rspLimit)], rax);
     cache_ = head_;
     if (r_.word) {
         // (a body that starts with what the code leaves at is not worth its code)
@@ -1816,6 +1836,7 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
     // the compiler); should that body's back edge leave others, the first
     // way again.
     std::vector<Held> head = Compiler::defaultHead(r, a);
+    std::vector<std::pair<const void*, CallFrame>> sites;
     for (int attempt = 0; attempt < 3; ++attempt) {
         slots.clear();
         std::vector<Held> next;
@@ -1825,6 +1846,7 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
             built = c.build(vars, varCount, slots);
             used = c.getSize();
             if (built && r.word) entries = c.entries();
+            if (built) sites = c.sites();
             if (built && attempt == 0) again = c.proposedHead(next);
             else if (built && attempt == 1 && !c.headKept()) again = true, next = Compiler::defaultHead(r, a);
         } catch (const std::exception&) {
@@ -1850,6 +1872,7 @@ Code compileRegion(const Region& r, const Assumptions& a, const Value* vars, siz
     }
     mappedBytes += kept;
     bytes = used;
+    for (const auto& [address, frame] : sites) addReturnSite(address, frame);
     return reinterpret_cast<Code>(memory);
 }
 

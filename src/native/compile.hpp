@@ -33,12 +33,16 @@ struct Region {
 // may grow, how often the code reached the loop's back edge, and where it
 // starts: at the back edge, or at the first item of the body (the loop's
 // first pass, the stack as the body begins). A call of a compiled word
-// pushes its frame at callTop, as the interpreter would, and runs the
-// word's code with a machine call; a call that would push at callLimit
-// leaves instead (callStack is full, or the calls nest as deep as the
-// machine stack may hold them). Where the code leaves, at any depth of
-// such calls, left names the region (Region::unit) whose list and item the
-// interpreter goes on at, and the machine stack goes back to where the
+// runs the word's code with a machine call and nothing more: the frame the
+// interpreter would push is pushed only where the code leaves from inside
+// the call (pushFrames, from the return addresses on the machine stack
+// between callBase and the place the code left; the frames of lists the
+// code keeps lie between them). callRoom bounds how much
+// of the machine stack the calls may take (8 bytes each): a call past
+// rspLimit leaves instead (callStack would be full, or the calls nest as
+// deep as the machine stack may hold them). Where the code leaves, at any
+// depth of calls, left names the region (Region::unit) whose list and item
+// the interpreter goes on at, and the machine stack goes back to where the
 // code was entered (savedRsp).
 struct Context {
     Value* sp;
@@ -47,13 +51,21 @@ struct Context {
     Value* roomLimit;
     uint64_t passes;  // counted by the code at the loop's own back edge
     int32_t atHead = 0;
-    CallFrame* callTop = nullptr;
-    CallFrame* callLimit = nullptr;
+    uint64_t callRoom = 0;
     const void* left = nullptr;
     void* savedRsp = nullptr;
+    void* callBase = nullptr;
+    void* rspLimit = nullptr;
 };
 
-// The code of a compiled word that a call runs, its frame pushed: `top`
+// The frames of the calls under way where code leaves with exitRsp its
+// stack pointer, onto callStack, the outermost first.
+void pushFrames(const Context* c, void* const* exitRsp) noexcept;
+// The frame a call from compiled code stands for, by the address it
+// returns to.
+void addReturnSite(const void* address, const CallFrame& frame);
+
+// The code of a compiled word that a call runs: `top`
 // with the value on top of the stack in rsi (an integer, the values below
 // on the stack), `memory` with every value on the stack; nullptr while the
 // word has none. The code returns with its variables in their slots and

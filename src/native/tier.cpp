@@ -1,6 +1,7 @@
 // The native tier's side of the loop: which items are back edges of loops
 // and first items of words' bodies, when they are compiled, and the way
 // into and out of their code.
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 
@@ -294,16 +295,15 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     int32_t resume = start;
     Loop* left = &l;
     if (ready) {
-        CallFrame* callLimit = size_t(callStack.limit - callStack.top) > size_t(NATIVE_CALL_DEPTH)
-                                   ? callStack.top + NATIVE_CALL_DEPTH
-                                   : callStack.limit;
-        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0, atHead, callStack.top, callLimit, &l, nullptr};
+        // The calls the code may make: as many as callStack has room for,
+        // and no deeper than the bound of the machine stack.
+        size_t room = std::min(size_t(callStack.limit - callStack.top), size_t(NATIVE_CALL_DEPTH));
+        Context c{sp, vars, frame, stack.limit - CACHE_VALUES, 0, atHead, room * 8, &l};
         resume = l.compiled(&c);
         // The code left in the list of the region named (a word it called,
         // at any depth, whose callers' frames are on callStack), or ran a
         // word to its end.
         left = static_cast<Loop*>(const_cast<void*>(c.left));
-        callStack.top = c.callTop;
         items = left->region.list;
         itemCount = left->region.count;
         sp = c.sp;
@@ -365,6 +365,27 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
 }
 
 const WordEntries* wordCode(const UserWord* word) { return &wordCodes()[word]; }
+
+namespace {
+std::unordered_map<const void*, CallFrame>& returnSites() {
+    static std::unordered_map<const void*, CallFrame> map;
+    return map;
+}
+}  // namespace
+
+void addReturnSite(const void* address, const CallFrame& frame) { returnSites()[address] = frame; }
+
+void pushFrames(const Context* c, void* const* exitRsp) noexcept {
+    // Between the return addresses lie the frames of the lists the words'
+    // code keeps (addresses of elements on the heap and counts), which are
+    // never the address of code. Room for them all was there when the code
+    // started (Context::callRoom).
+    const auto& sites = returnSites();
+    for (void* const* p = static_cast<void* const*>(c->callBase) - 1; p >= exitRsp; --p) {
+        auto found = sites.find(*p);
+        if (found != sites.end()) *callStack.top++ = found->second;
+    }
+}
 
 void reset() {
     loops().clear();
