@@ -51,6 +51,23 @@ std::unordered_map<const Item*, Loop*>& heads() {
     return map;
 }
 
+// The loops run() found lately, one per slot by the item's place: the same
+// few back edges and heads are entered over and over, and the two hash
+// lookups cost more than the rest of the way in. Forgotten whenever the
+// maps change.
+struct Recent {
+    const Item* at = nullptr;
+    Loop* loop = nullptr;
+    bool head = false;
+};
+constexpr size_t RECENT_SLOTS = 64;
+Recent recent[RECENT_SLOTS];
+
+Recent& recentSlot(const Item* at) { return recent[reinterpret_cast<uintptr_t>(at) / sizeof(Item) % RECENT_SLOTS]; }
+void forgetRecent() {
+    for (Recent& r : recent) r = Recent{};
+}
+
 // The code of each word's body that calls run (see wordCode).
 std::unordered_map<const UserWord*, WordEntries>& wordCodes() {
     static std::unordered_map<const UserWord*, WordEntries> map;
@@ -215,6 +232,7 @@ std::string description() {
 void markLoops(std::vector<Item>& list, const void* codeOfNative, const UserWord* word) {
     if (word) wordCodes()[word] = WordEntries{};  // the body is readied again
     if (settings.mode == Mode::Off || !available() || !codeMemoryWorks()) return;
+    forgetRecent();
     nativeCode = codeOfNative;
     std::vector<Loop*> marked;
     for (size_t k = 0; k < list.size(); ++k) {
@@ -269,9 +287,14 @@ Op originalOp(const Item* at) {
 }
 
 const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
-    auto found = loops().find(at);
-    const bool atHead = found == loops().end();
-    Loop& l = atHead ? *heads().at(at) : found->second;
+    Recent& seen = recentSlot(at);
+    if (seen.at != at) {
+        auto found = loops().find(at);
+        const bool head = found == loops().end();
+        seen = Recent{at, head ? heads().at(at) : &found->second, head};
+    }
+    const bool atHead = seen.head;
+    Loop& l = *seen.loop;
     const Item* closer = l.region.list + l.region.at;
     original = atHead ? l.headOp : l.op;
     if (!l.compiled) {
@@ -388,6 +411,7 @@ void pushFrames(const Context* c, void* const* exitRsp) noexcept {
 }
 
 void reset() {
+    forgetRecent();
     loops().clear();
     heads().clear();
     wordCodes().clear();
