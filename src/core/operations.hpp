@@ -214,5 +214,12 @@
     X(OP_VAR_VAR_ADD, op_var_var_add, "pushvar:read var_add", OP_PUSHVAR, "«a b +» of two numbers")                \
     X(OP_VAR_VAR_SUB, op_var_var_sub, "pushvar:read var_sub", OP_PUSHVAR, "«a b -» of two numbers")                \
     X(OP_VAR_VAR_MUL, op_var_var_mul, "pushvar:read var_mul", OP_PUSHVAR, "«a b *» of two numbers")                \
+    /* Two variable reads and the comparison after them, the answer pushed. */                                  \
+    X(OP_VAR_VAR_LT, op_var_var_lt, "pushvar:read var_lt", OP_PUSHVAR, "«a b <» of two numbers")                   \
+    X(OP_VAR_VAR_GT, op_var_var_gt, "pushvar:read var_gt", OP_PUSHVAR, "«a b >» of two numbers")                   \
+    X(OP_VAR_VAR_LE, op_var_var_le, "pushvar:read var_le", OP_PUSHVAR, "«a b <=» of two numbers")                  \
+    X(OP_VAR_VAR_GE, op_var_var_ge, "pushvar:read var_ge", OP_PUSHVAR, "«a b >=» of two numbers")                  \
+    X(OP_VAR_VAR_EQ, op_var_var_eq, "pushvar:read var_eq", OP_PUSHVAR, "«a b ==» of two integers")                 \
+    X(OP_VAR_VAR_NE, op_var_var_ne, "pushvar:read var_ne", OP_PUSHVAR, "«a b !=» of two integers")                 \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

@@ -29,7 +29,7 @@ namespace {
 // first, each with the operations its second token names as bits (most
 // rules fail there: one test instead of a walk through the pattern).
 struct RuleIndex {
-    static constexpr int MOST = 40;
+    static constexpr int MOST = 48;
     static constexpr int WORDS = (OP_COUNT + 63) / 64;  // a bit for every operation
     Op rules[OP_COUNT][MOST] = {};
     uint64_t second[OP_COUNT][MOST][WORDS] = {};

@@ -676,6 +676,30 @@ void runItems(void* const** table = nullptr) {
         }                                                                         \
         goto op_pushvar;                                                          \
     }
+// Two variable reads and the comparison after them: «k n <». Orderings
+// of two numbers one of which is a float meet in doubles, as in the
+// comparison alone; "==" and "!=" are inline for integers only.
+#define TWO_VARIABLES_COMPARED(O, label)                                          \
+    label : {                                                                     \
+        const Value& a = SLOT(*ip);                                               \
+        const Value& b = SLOT(ip[1]);                                             \
+        if ((kindOf(a) | kindOf(b)) == INT && sp != limit) {                      \
+            PUSH_TOP();                                                           \
+            tk = INT;                                                             \
+            tb = uint32_t(compareWith(O, a.i, b.i));                              \
+            SKIP(3);                                                              \
+        }                                                                         \
+        if constexpr (O != OP_EQ && O != OP_NE) {                                 \
+            if ((kindOf(a) | kindOf(b)) <= FLOAT && sp != limit) {                \
+                int c = numberOrder(doubleOf(kindOf(a), a.bits), doubleOf(kindOf(b), b.bits)); \
+                PUSH_TOP();                                                       \
+                tk = INT;                                                         \
+                tb = O == OP_LT ? c < 0 : O == OP_GT ? c > 0 : O == OP_LE ? c <= 0 : c >= 0; \
+                SKIP(3);                                                          \
+            }                                                                     \
+        }                                                                         \
+        goto op_pushvar;                                                          \
+    }
 // A variable read and the fused literal operation after it: «i 1 +».
 #define VARIABLE_LITERAL(O, label)                                       \
     label : {                                                            \
@@ -1619,6 +1643,12 @@ void runItems(void* const** table = nullptr) {
         TWO_VARIABLES(OP_ADD, op_var_var_add)
         TWO_VARIABLES(OP_SUB, op_var_var_sub)
         TWO_VARIABLES(OP_MUL, op_var_var_mul)
+        TWO_VARIABLES_COMPARED(OP_LT, op_var_var_lt)
+        TWO_VARIABLES_COMPARED(OP_GT, op_var_var_gt)
+        TWO_VARIABLES_COMPARED(OP_LE, op_var_var_le)
+        TWO_VARIABLES_COMPARED(OP_GE, op_var_var_ge)
+        TWO_VARIABLES_COMPARED(OP_EQ, op_var_var_eq)
+        TWO_VARIABLES_COMPARED(OP_NE, op_var_var_ne)
 
     // s x -- s', the position in a variable.
     op_var_set: {
@@ -1792,6 +1822,7 @@ void runItems(void* const** table = nullptr) {
 #undef ARITHMETIC
 #undef VARIABLE_OPERAND
 #undef TWO_VARIABLES
+#undef TWO_VARIABLES_COMPARED
 #undef VARIABLE_LITERAL
 #undef DUP_LITERAL
 #undef LITERAL
