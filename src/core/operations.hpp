@@ -221,5 +221,6 @@
     X(OP_VAR_VAR_GE, op_var_var_ge, "pushvar:read var_ge", OP_PUSHVAR, "«a b >=» of two numbers")                  \
     X(OP_VAR_VAR_EQ, op_var_var_eq, "pushvar:read var_eq", OP_PUSHVAR, "«a b ==» of two integers")                 \
     X(OP_VAR_VAR_NE, op_var_var_ne, "pushvar:read var_ne", OP_PUSHVAR, "«a b !=» of two integers")                 \
+    X(OP_NUM_STORE, op_num_store, "push:num setvar", OP_PUSHNUM, "«1 var k»: the number straight into k")          \
     X(OP_NATIVE, op_native, "", OP_NATIVE,                                                                      \
       "the back edge of a loop the native tier runs; the item's own operation where its code does not")

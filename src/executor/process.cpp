@@ -887,6 +887,12 @@ void runItems(void* const** table = nullptr) {
         }
         goto op_call;
 
+    // «1 var k»: the number into k, the stack untouched (the store is the
+    // next item, its name the one after).
+    op_num_store:
+        store(SLOT(ip[1]), kindOf(ip->payload), ip->payload.bits);
+        SKIP(3);
+
     // «x var y» with a number in x: y's old value goes, x's number takes
     // its place, the stack does not change.
     op_var_copy:
