@@ -286,6 +286,10 @@ Op originalOp(const Item* at) {
     return heads().at(at)->headOp;
 }
 
+// The items a loop's code must run on average an entry to pay for the way
+// in and out (see the end of run).
+constexpr uint64_t ITEMS_AN_ENTRY = 50;
+
 const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     Recent& seen = recentSlot(at);
     if (seen.at != at) {
@@ -380,9 +384,14 @@ const Item* run(const Item* at, Value*& sp, Value* vars, Op& original) {
     // word whose code seldom runs its body to the end.
     // A word is judged sooner: its runs are short, and a body that leaves
     // half-way leaves at every run.
+    // And a loop that runs to its end but does too little in each run for
+    // the way in and out (about 250 instructions) to pay: a pass of its
+    // code saves a few instructions an item over the interpreter's, so a
+    // loop needs on average some 50 items run an entry.
     if (l.region.word ? l.entries == 64 && l.ends < l.entries / 2 && settings.mode != Mode::All && !l.given_up
-                      : l.entries == 512 && l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2 &&
-                            settings.mode != Mode::All)
+                      : l.entries == 512 && settings.mode != Mode::All &&
+                            ((l.passes < l.entries + l.entries / 2 && l.ends < l.entries / 2) ||
+                             l.passes * uint64_t(l.region.end - l.region.first + 1) < l.entries * ITEMS_AN_ENTRY))
         giveUp(l);
     return left->region.list + resume;
 }
