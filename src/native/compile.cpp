@@ -257,6 +257,24 @@ private:
     // allocation it needed: the code is not used and the loop stays
     // interpreted.
     bool lost_ = false;
+    // The doubles the code reads from memory, each with its place after the code.
+    std::vector<std::pair<double, std::unique_ptr<Label>>> pool_;
+    Address pooled(double d) {
+        for (auto& [v, l] : pool_)
+            if (std::memcmp(&v, &d, sizeof d) == 0) return qword[rip + *l];
+        pool_.push_back({d, std::make_unique<Label>()});
+        return qword[rip + *pool_.back().second];
+    }
+    void emitPool() {
+        if (pool_.empty()) return;
+        align(8);
+        for (auto& [v, l] : pool_) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            L(*l);
+            dq(bits);
+        }
+    }
 
     Does doesAt(int32_t k) const { return k <= r_.end ? does_[size_t(k - r_.first)] : Does::Other; }
     Label& itemLabel(int32_t k) { return labels_[size_t(k - r_.first)]; }
@@ -435,7 +453,8 @@ private:
             return xmm(x);
         }
         Held& e = fromTop(k);  // allocate may have moved the bottom to memory
-        cvtsi2sd(xmm(x), gpr32(e));
+        if (e.constant()) movsd(xmm(x), pooled(double(e.value)));
+        else cvtsi2sd(xmm(x), gpr32(e));
         e = x;
         return xmm(x);
     }
@@ -470,6 +489,18 @@ private:
     }
 
     // A literal on top into a register of its own.
+    // The top as the source of a double operation: a literal from memory.
+    // (Held by value: asNumber below may move what the cache holds.)
+    const Operand& numberOperand() {
+        if (fromTop(0).constant()) {
+            pooledTop_ = pooled(double(fromTop(0).value));
+            return pooledTop_;
+        }
+        pooledReg_ = asNumber(0);
+        return pooledReg_;
+    }
+    Address pooledTop_ = qword[rip];
+    Xmm pooledReg_ = xmm0;
     void materialize() {
         if (!fromTop(0).constant()) return;
         int32_t v = fromTop(0).value;
@@ -548,7 +579,6 @@ private:
         need(2);
         bool integers = fromTop(0).integer && fromTop(1).integer;
         if (!integers && (c == EQUAL || c == NOT_EQUAL)) return false;
-        if (!integers) materialize();
         if (!returnsAt(to)) backEdge(back, 2);
         if (integers) {
             compareIntegers();
@@ -565,7 +595,7 @@ private:
             }
             return true;
         }
-        Xmm b = asNumber(0);
+        const Operand& b = numberOperand();
         Xmm a = asNumber(1);
         ucomisd(a, b);
         drop();
@@ -675,6 +705,20 @@ private:
         }
     }
 
+    // The variable item k reads, if the code keeps it.
+    const Var* varRead(int32_t k) const {
+        if (k > r_.end || doesAt(k) != Does::Read) return nullptr;
+        auto v = vars_.find(r_.list[k].varOffset);
+        return v == vars_.end() ? nullptr : &v->second;
+    }
+    // Whether the variable read at item k may stay in its own register on
+    // top of the cache: the item after it only reads its top operand
+    // (arithmetic and comparisons), and nothing jumps in between.
+    bool readsDirectly(int32_t k) const {
+        Does then = doesAt(k + 1);
+        return !isTarget(k + 1) && k + 1 != r_.at && k != r_.at &&
+               (then == Does::Add || then == Does::Sub || then == Does::Mul || (then >= Does::Lt && then <= Does::Ne));
+    }
     bool item(const Item& it, Does does);
     void callWord(const Item& it);
     void returnFrom(const std::vector<Held>& c);
@@ -739,7 +783,6 @@ Condition conditionOf(Does d) {
 // integer (the interpreter goes on with the float); else in doubles.
 void Compiler::arithmetic(Does does) {
     need(2);
-    if (!fromTop(1).integer) materialize();
     if (fromTop(0).integer && fromTop(1).integer) {
         Reg64 a = gpr(fromTop(1));
         mov(rax, a);
@@ -761,7 +804,7 @@ void Compiler::arithmetic(Does does) {
         drop();
         return;
     }
-    Xmm b = asNumber(0);
+    const Operand& b = numberOperand();
     Xmm a = asNumber(1);
     if (does == Does::Add) addsd(a, b);
     else if (does == Does::Sub) subsd(a, b);
@@ -1046,7 +1089,6 @@ void Compiler::numberWord(Does does) {
 void Compiler::comparison(Does does) {
     need(2);
     Condition c = conditionOf(does);
-    if (!fromTop(1).integer) materialize();
     if (fromTop(0).integer && fromTop(1).integer) {
         compareIntegers();
         switch (c) {
@@ -1060,9 +1102,9 @@ void Compiler::comparison(Does does) {
         flagAsTop();
         return;
     }
-    Xmm b = asNumber(0);
-    Xmm a = asNumber(1);
     if (c == EQUAL || c == NOT_EQUAL) {
+        Xmm b = asNumber(0);
+        Xmm a = asNumber(1);
         // Equal numbers are equal values, and a NaN equals a NaN of the
         // same bits.
         movq(rax, a);
@@ -1076,6 +1118,8 @@ void Compiler::comparison(Does does) {
         or_(al, dl);
         if (c == NOT_EQUAL) xor_(al, 1);
     } else {
+        const Operand& b = numberOperand();
+        Xmm a = asNumber(1);
         // A NaN is less than anything, in either order.
         ucomisd(a, b);
         if (c == LESS) setb(al);
@@ -1101,6 +1145,14 @@ bool Compiler::item(const Item& it, Does does) {
             Does then = doesAt(item_ + 1);
             bool takesLiteral = then == Does::Add || then == Does::Sub || then == Does::Mul || then == Does::Mod ||
                                 (then >= Does::Lt && then <= Does::Ne);
+            // (or of the one after a number variable: the literal is read as a double)
+            if (!takesLiteral && doesAt(item_ + 1) == Does::Read && readsDirectly(item_ + 1)) {
+                const Var* v = varRead(item_ + 1);
+                Does after = doesAt(item_ + 2);
+                takesLiteral = v && !v->integer && !v->list && !isTarget(item_ + 2) && item_ + 2 != r_.at &&
+                               (after == Does::Add || after == Does::Sub || after == Does::Mul ||
+                                (after >= Does::Lt && after <= Does::Ne));
+            }
             if (it.payload.isInt() && takesLiteral && !isTarget(item_ + 1) && item_ + 1 != r_.at) {
                 push(Held{true, Held::CONSTANT, it.payload.i});  // an operand of the word after it
             } else if (it.payload.isInt()) {
@@ -1117,6 +1169,10 @@ bool Compiler::item(const Item& it, Does does) {
         case Does::Read: {
             const Var& v = vars_.at(it.varOffset);
             if (v.list) return readList(it);
+            if (v.reg >= 0 && readsDirectly(item_)) {  // the next item reads it where it is
+                push(Held{v.integer, v.reg});
+                return true;
+            }
             Held h = allocate(v.integer);
             if (v.reg >= 0 && v.integer) mov(gpr(h), Reg64(v.reg));
             else if (v.reg >= 0) movapd(xmm(h), Xmm(v.reg));
@@ -1768,6 +1824,7 @@ bool Compiler::build(const Value* vars, size_t varCount, std::vector<SlotUse>& s
     }
 
     emitExits();
+    emitPool();
 
     // The way in: the variables into their registers, the values the back
     // edge starts with from memory into the cache; anything that is not
