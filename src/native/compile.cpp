@@ -36,6 +36,7 @@
 
 #if defined(ZARVEX_HAVE_XBYAK) && defined(__x86_64__)
 #include <xbyak/xbyak.h>
+#include <xbyak/xbyak_util.h>
 
 #include "platform/platform.hpp"
 #endif
@@ -443,6 +444,15 @@ private:
     void drop() { cache_.pop_back(); }
     void push(const Held& h) { cache_.push_back(h); }
 
+    // x = the integer r as a double. The two-operand conversion keeps the
+    // upper half of x, and so waits for the last write of x, often the end
+    // of a long chain of arithmetic; the three-operand one takes it from
+    // xmm1 (only ever written by short sequences) instead.
+    void convertInteger(const Xmm& x, const Reg32& r) {
+        static const bool threeOperands = Xbyak::util::Cpu().has(Xbyak::util::Cpu::tAVX);
+        if (threeOperands && !r_.word) vcvtsi2sd(x, xmm1, r);
+        else cvtsi2sd(x, r);
+    }
     // The value k from the top as a double.
     Xmm asNumber(size_t k) {
         Held h = fromTop(k);
@@ -454,7 +464,7 @@ private:
         }
         Held& e = fromTop(k);  // allocate may have moved the bottom to memory
         if (e.constant()) movsd(xmm(x), pooled(double(e.value)));
-        else cvtsi2sd(xmm(x), gpr32(e));
+        else convertInteger(xmm(x), gpr32(e));
         e = x;
         return xmm(x);
     }
