@@ -671,6 +671,12 @@ private:
         const ListLayout& layout = listLayout();
         if (!listFrame_ || !layout.usable) return;
         sub(rsp, listFrame_);
+        // Zeroed first: a check below may leave before every slot is
+        // written, and a way out from inside calls reads the machine stack
+        // for return addresses (an old one left in a slot would stand for
+        // a call that is not under way).
+        xor_(eax, eax);
+        for (int k = 0; k < listFrame_; k += 8) mov(qword[rsp + k], rax);
         for (auto& [off, v] : vars_) {
             if (!v.list) continue;
             cmp(byte[r13 + off], uint8_t(Kind::List));
