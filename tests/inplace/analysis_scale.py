@@ -107,9 +107,15 @@ def main():
     runs = [(shape, ()) for shape in SHAPES] + [(shape, ("--check",)) for shape in CHECKED]
     with tempfile.TemporaryDirectory() as folder:
         for shape, options in runs:
-            small = processor_time(binary, shape(n), folder, options)
-            large = processor_time(binary, shape(4 * n), folder, options)
-            growth = large / max(small, 0.01)
+            # A loaded machine now and then gives one size a time far from
+            # its usual one: a growth past the bound is measured again, and
+            # only one seen at every try fails (a quadratic cost gives 16x).
+            for _ in range(3):
+                small = processor_time(binary, shape(n), folder, options)
+                large = processor_time(binary, shape(4 * n), folder, options)
+                growth = large / max(small, 0.01)
+                if growth <= 8:
+                    break
             verdict = "ok" if growth <= 8 else "FAIL"
             if growth > 8:
                 failed += 1
