@@ -953,27 +953,18 @@ bool Compiler::getElement() {
     const Var& v = vars_.at(offset);
     lea(ecx, ptr[p - 1]);
     elementAt(v, out);
-    Label done;
     if (v.packed) {
         if (numbers) cvtsi2sd(xmm(r), dword[rcx]);
         else movsxd(gpr(r), dword[rcx]);
+    } else if (numbers) {
+        readNumber(xmm(r), rcx, 0, out);  // a string or list: the interpreter's
     } else {
         movzx(eax, byte[rcx]);
         cmp(eax, 1);
         ja(out, T_NEAR);  // a string or list: the interpreter's
-        if (numbers) {
-            Label isFloat;
-            je(isFloat);
-            cvtsi2sd(xmm(r), dword[rcx + BITS]);
-            jmp(done, T_NEAR);
-            L(isFloat);
-            movsd(xmm(r), qword[rcx + BITS]);
-        } else {
-            je(speculation, T_NEAR);
-            movsxd(gpr(r), dword[rcx + BITS]);
-        }
+        je(speculation, T_NEAR);
+        movsxd(gpr(r), dword[rcx + BITS]);
     }
-    L(done);
     drop();
     push(r);
     return true;
@@ -1006,7 +997,6 @@ bool Compiler::setElement() {
     lea(ecx, ptr[p - 1]);
     elementAt(v, out);
     mov(gpr(t), rcx);
-    Label done;
     if (v.packed) {
         if (x.constant()) {
             mov(dword[gpr(t)], uint32_t(x.value));
@@ -1021,7 +1011,6 @@ bool Compiler::setElement() {
         ja(out, T_NEAR);  // a string or list there is let go: the interpreter's
         writeHeld(x, gpr(t), 0);
     }
-    L(done);
     drop();
     drop();
     return true;
